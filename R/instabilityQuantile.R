@@ -1,0 +1,47 @@
+#' Accumulated quantile over chained stages
+#'
+#' Runs the search of [findZ()] once per stage and returns the sum of the
+#' points found. Each stage searches with
+#' `span = spanSlope * (sum so far) + spanBase`; the other parameters are
+#' the same in every stage.
+#'
+#' Stages run while `stages` exceeds the number already run, so `stages`
+#' counts up to the next whole number: 0.5 and 1 give one stage, 2.5 and 3
+#' give three. A `stages` of 0 or less, or NaN, runs none and gives 0. At
+#' most 4294967295 stages are run: a larger `stages`, `Inf` included, runs
+#' exactly that many.
+#'
+#' The sum is plain addition in stage order. A NaN point found in one stage
+#' makes every later span, and the result, NaN. An infinite or NaN
+#' `spanSlope` makes even the first span NaN, because `Inf * 0` is NaN.
+#'
+#' Note the argument order: `drift`, `step`, `shift` here, where [findZ()]
+#' takes `shift`, `drift`, `step`.
+#'
+#' @param alpha,offset,scale,drift,step,shift As in [findZ()], the same in
+#'   every stage.
+#' @param spanSlope Multiplies the running sum in each stage's span.
+#' @param spanBase Added in each stage's span; the first stage's span.
+#' @param stages Number of stages, counted up to the next whole number.
+#'
+#' @return A numeric vector of length one, without attributes.
+#'
+#' @section Errors:
+#' As for [findZ()]: each argument must convert to exactly one double.
+#'
+#' @seealso [findZ()], the search run in each stage.
+#' @examples
+#' instabilityQuantile(0.05, offset = 0.3, scale = 0.7, drift = 0.1,
+#'                     step = 0.5, shift = 0.2, spanSlope = 0.5,
+#'                     spanBase = 1.1, stages = 3)
+#' @export
+instabilityQuantile <- function(alpha, offset, scale, drift, step, shift,
+                                spanSlope, spanBase, stages) {
+  withCallingHandlers(
+    .instabilityQuantile(alpha, offset, scale, drift, step, shift,
+                         spanSlope, spanBase, stages),
+    "C++Error" = function(condition) {
+      stopWithCall(condition, parent.env(environment()))
+    }
+  )
+}
