@@ -1,0 +1,68 @@
+test_that("the worked stages give their documented sums", {
+  cases <- list(
+    list(args = list(), value = 8.276046493),
+    list(args = list(stages = 1), value = 2.107648362),
+    list(args = list(stages = 2), value = 4.817263257),
+    list(args = list(spanSlope = 0, stages = 2), value = 4.215296724),
+    list(args = list(spanSlope = 0, stages = 3), value = 6.322945086),
+    list(args = list(alpha = 1), value = 1.92085281e-10)
+  )
+  for (case in cases) {
+    got <- do.call(callIQ, case$args)
+    expect_equal(got, case$value, tolerance = 1e-9, label = deparse(case$args))
+    expect_same_bits(got, do.call(callIQ, c(list(fun = instabilityQuantileRef),
+                                            case$args)))
+  }
+})
+
+test_that("stages count up to the next whole number", {
+  one <- callIQ(stages = 1)
+  expect_same_bits(one, callFindZ())
+  for (stages in c(0.5, 1e-300)) expect_same_bits(callIQ(stages = stages), one)
+  expect_same_bits(callIQ(stages = 2.5), callIQ(stages = 3))
+  for (stages in c(NaN, NA, -1, 0, -0, -Inf)) {
+    expect_same_bits(callIQ(stages = stages), 0)
+  }
+})
+
+test_that("equal stages are added one by one, not multiplied", {
+  z <- callFindZ()
+  expect_same_bits(callIQ(spanSlope = 0, stages = 3), z + z + z)
+  expect_same_bits(callIQ(spanSlope = 0, stages = 2), 2 * z)
+})
+
+test_that("the first span is spanSlope * 0 + spanBase, signed zero included", {
+  maxBelow <- 1.7976931348623155e308
+  expect_same_bits(callIQ(spanBase = -0, spanSlope = 0.5, stages = 1), 0)
+  expect_same_bits(callIQ(spanBase = -0, spanSlope = -0.5, stages = 1), maxBelow)
+  for (slope in c(Inf, -Inf, NaN)) {
+    expect_true(is.nan(callIQ(spanSlope = slope, stages = 1)))
+  }
+  for (base in c(Inf, -Inf, NaN)) expect_true(is.na(callIQ(spanBase = base)))
+})
+
+test_that("stage sums overflow and NaN spread as IEEE arithmetic makes them", {
+  maxBelow <- 1.7976931348623155e308
+  expect_same_bits(callIQ(alpha = NaN, stages = 1), maxBelow)
+  expect_same_bits(callIQ(alpha = NaN, stages = 2), Inf)
+  expect_true(is.na(callIQ(step = NaN)))
+})
+
+test_that("the argument order differs from findZ's and each value keeps its role", {
+  # distinct shift, drift and step so that a swap would show
+  z <- findZ(0.05, 0.3, 0.7, shift = 0.4, drift = 0.15, step = 0.25, span = 3)
+  q <- instabilityQuantile(0.05, 0.3, 0.7, drift = 0.15, step = 0.25, shift = 0.4,
+                           spanSlope = 2, spanBase = 3, stages = 1)
+  expect_same_bits(q, z)
+  grid <- expand.grid(drift = c(0, 0.15), step = c(0.25, 1), shift = c(0, 0.4),
+                      spanSlope = c(-0.5, 0, 0.5), spanBase = c(1.1, 7),
+                      stages = c(1, 2, 4))
+  got <- mapply(function(...) callIQ(...), drift = grid$drift, step = grid$step,
+                shift = grid$shift, spanSlope = grid$spanSlope,
+                spanBase = grid$spanBase, stages = grid$stages)
+  want <- mapply(function(...) callIQ(fun = instabilityQuantileRef, ...),
+                 drift = grid$drift, step = grid$step, shift = grid$shift,
+                 spanSlope = grid$spanSlope, spanBase = grid$spanBase,
+                 stages = grid$stages)
+  expect_same_bits(got, want, cases = grid)
+})
