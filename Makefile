@@ -1,0 +1,31 @@
+# Developer commands; not part of the built package.
+R ?= R
+RSCRIPT ?= Rscript
+
+.PHONY: demo test test-long install deps docs clean
+
+# Rcpp to build, testthat to test; the library they land in is printed.
+deps:
+	@$(RSCRIPT) tools/deps.R Rcpp testthat >/dev/null
+
+install: deps
+	@lib=$$($(RSCRIPT) tools/deps.R Rcpp) && $(R) CMD INSTALL --preclean -l "$$lib" . >install.log 2>&1 \
+	  || { cat install.log; exit 1; }; rm -f install.log
+
+demo: install
+	@$(RSCRIPT) tools/demo.R
+
+test: deps
+	@sh tools/check.sh check
+
+# Runs more than four billion stages (a few minutes): the stage count's cap.
+test-long: install
+	@QUORVANE_LONG_TESTS=true $(RSCRIPT) -e 'testthat::test_file("tests/testthat/test-stage-limit.R", package = "quorvane", load_package = "installed", stop_on_failure = TRUE)'
+
+# Regenerates the Rcpp glue and the help pages after a signature or doc change.
+docs:
+	$(RSCRIPT) -e 'Rcpp::compileAttributes(); roxygen2::roxygenise()'
+	rm -f src/*.o src/*.so
+
+clean:
+	rm -rf check src/*.o src/*.so quorvane_*.tar.gz

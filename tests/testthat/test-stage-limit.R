@@ -1,0 +1,13 @@
+test_that("a stage count above its maximum runs exactly 4294967295 stages", {
+  skip_if_not(identical(Sys.getenv("QUORVANE_LONG_TESTS"), "true"),
+              "set QUORVANE_LONG_TESTS=true (make test-long) to run")
+  # Each stage passes its first test and returns 2^-42 at once, so the sum
+  # counts the stages exactly.
+  z <- findZ(1, 0.3, 0.7, 0.2, 0.1, step = 1, span = 2^-40)
+  expect_identical(z, 2^-42)
+  for (stages in c(2^32, Inf)) {
+    got <- instabilityQuantile(1, 0.3, 0.7, 0.1, 1, 0.2, spanSlope = 0,
+                               spanBase = 2^-40, stages = stages)
+    expect_identical(got, 4294967295 * 2^-42)
+  }
+})

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Builds the package and runs R CMD check --as-cran offline. Fails on any
+# ERROR or WARNING, and on any NOTE but the incoming-feasibility one that
+# every new submission gets.
+set -eu
+out=${1:-check}
+
+# --as-cran renders README.md and NEWS.md with pandoc; bring it where we can.
+if ! command -v pandoc >/dev/null 2>&1 && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+  { apt-get install -y -q pandoc || { apt-get update -q && apt-get install -y -q pandoc; }; } >/dev/null 2>&1 || true
+fi
+rm -rf "$out" && mkdir -p "$out"
+R CMD build --no-manual . >"$out/build.log" 2>&1 || { cat "$out/build.log"; exit 1; }
+tarball=$(ls -t quorvane_*.tar.gz | head -n 1)
+mv "$tarball" "$out/"
+status=0
+(cd "$out" && _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=0 \
+  R CMD check --as-cran --no-manual "$tarball") || status=$?
+log="$out/quorvane.Rcheck/00check.log"
+rout="$out/quorvane.Rcheck/tests/testthat.Rout"
+[ -f "$rout" ] || rout="$rout.fail"
+if [ -f "$rout" ]; then
+  # testthat's closing line, restated in the form CI reads
+  summary=$(grep -E '^\[ FAIL [0-9]+ \| WARN [0-9]+ \| SKIP [0-9]+ \| PASS [0-9]+ \]' "$rout" | tail -n 1 || true)
+  echo "$summary"
+  echo "$summary" | sed -E 's/.*FAIL ([0-9]+).*SKIP ([0-9]+).*PASS ([0-9]+).*/tests: \3 passed, \1 failed, \2 skipped/'
+fi
+[ "$status" -eq 0 ] || { echo "R CMD check failed"; exit 1; }
+allowed='checking CRAN incoming feasibility'
+if ! command -v pandoc >/dev/null 2>&1 &&
+   grep -A1 'checking top-level files \.\.\. NOTE' "$log" | grep -q "cannot be checked without .pandoc."; then
+  # Only a machine without pandoc, where it cannot be installed, lands here.
+  echo "note: pandoc is missing, so README.md and NEWS.md were not rendered"
+  allowed="$allowed|checking top-level files"
+fi
+bad=$(grep -E '\.\.\. *(ERROR|WARNING|NOTE)' "$log" | grep -vE "$allowed" || true)
+if [ -n "$bad" ]; then
+  echo "R CMD check is not clean:"; echo "$bad"; exit 1
+fi
+echo "R CMD check clean: $(grep -E '^Status:' "$log")"
