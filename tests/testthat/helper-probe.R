@@ -1,0 +1,33 @@
+# Builds the probe once per session; NULL when no compiler is at hand.
+probeDll <- local({
+  dll <- NULL
+  function() {
+    if (is.null(dll)) {
+      dir <- tempfile("probe")
+      dir.create(dir)
+      src <- file.path(dir, "tail_probe.c")
+      file.copy(test_path("probe", "tail_probe.c"), src)
+      so <- file.path(dir, paste0("tail_probe", .Platform$dynlib.ext))
+      log <- suppressWarnings(system2(file.path(R.home("bin"), "R"),
+                                      c("CMD", "SHLIB", "-o", shQuote(so), shQuote(src)),
+                                      stdout = TRUE, stderr = TRUE))
+      dll <<- if (file.exists(so)) dyn.load(so) else FALSE
+    }
+    dll
+  }
+})
+
+# Calls a native function of seven doubles over vectors of cases.
+callNative <- function(symbol, ...) {
+  dll <- probeDll()
+  skip_if(isFALSE(dll), "the native probe could not be compiled")
+  library <- getLoadedDLLs()[["quorvane"]][["path"]]
+  args <- lapply(list(...), as.double)
+  n <- max(lengths(args))
+  .Call(getNativeSymbolInfo("probe_call7", dll), library, symbol,
+        lapply(args, rep_len, length.out = n))
+}
+
+distTailNative <- function(offset, z, scale, shift, drift, step, span) {
+  callNative("_Z8distTailddddddd", offset, z, scale, shift, drift, step, span)
+}
