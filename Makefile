@@ -17,6 +17,7 @@ demo: install
 
 test: deps
 	@sh tools/check.sh check
+	@sh tools/fma.sh
 
 # Runs more than four billion stages (a few minutes): the stage count's cap.
 test-long: install
