@@ -19,9 +19,9 @@ test: deps
 	@sh tools/check.sh check
 	@sh tools/fma.sh
 
-# Runs more than four billion stages (a few minutes): the stage count's cap.
+# Slow cases (about seven minutes): the stage cap and a 2 GiB long vector.
 test-long: install
-	@QUORVANE_LONG_TESTS=true $(RSCRIPT) -e 'testthat::test_file("tests/testthat/test-stage-limit.R", package = "quorvane", load_package = "installed", stop_on_failure = TRUE)'
+	@QUORVANE_LONG_TESTS=true $(RSCRIPT) -e 'testthat::test_file("tests/testthat/test-long.R", package = "quorvane", load_package = "installed", stop_on_failure = TRUE)'
 
 # Regenerates the Rcpp glue and the help pages after a signature or doc change.
 docs:

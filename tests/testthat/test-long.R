@@ -11,3 +11,18 @@ test_that("a stage count above its maximum runs exactly 4294967295 stages", {
     expect_identical(got, 4294967295 * 2^-42)
   }
 })
+
+test_that("a long vector ends the call with an R error and harms nothing", {
+  skip_if_not(identical(Sys.getenv("QUORVANE_LONG_TESTS"), "true"),
+              "set QUORVANE_LONG_TESTS=true (make test-long) to run")
+  # R itself refuses the length of a long vector inside the conversion, so
+  # this is R's error rather than the classed conversion error.
+  long <- raw(2^31)
+  for (i in c(1, 7)) {
+    args <- as.list(unlist(worked))
+    args[[i]] <- long
+    expect_error(do.call(findZ, unname(args)), "long vector")
+  }
+  rm(long)
+  expect_same_bits(callFindZ(), findZRef(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)$z)
+})
