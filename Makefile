@@ -2,7 +2,7 @@
 R ?= R
 RSCRIPT ?= Rscript
 
-.PHONY: demo test test-long install deps docs clean
+.PHONY: demo test test-long check-native bench install deps docs clean
 
 # Rcpp to build, testthat to test; the library they land in is printed.
 deps:
@@ -22,6 +22,14 @@ test: deps
 # Slow cases (about seven minutes): the stage cap and a 2 GiB long vector.
 test-long: install
 	@QUORVANE_LONG_TESTS=true $(RSCRIPT) -e 'testthat::test_file("tests/testthat/test-long.R", package = "quorvane", load_package = "installed", stop_on_failure = TRUE)'
+
+# Timings, printed, never asserted; uses the bench package when installed.
+bench: install
+	@$(RSCRIPT) bench/bench.R
+
+# The suite's calls under valgrind memcheck and under ASan + UBSan.
+check-native: deps
+	@sh tools/native.sh
 
 # Regenerates the Rcpp glue and the help pages after a signature or doc change.
 docs:

@@ -1,0 +1,91 @@
+# Benchmarks, printed and never asserted: the cost of one findZ() call from
+# R for searches of 1,058, 37 and 54 tests, its cost per test, the same
+# steps written in plain R, and the library's core against a plain C++ loop.
+# Run with `make bench` from the package root.
+suppressPackageStartupMessages(library(quorvane))
+
+# The arithmetic of findZ in plain R, one scalar at a time.
+findZPlainR <- function(alpha, offset, scale, shift, drift, step, span) {
+  lower <- 0
+  upper <- .Machine$double.xmax
+  point <- (span / step) * 0.5
+  repeat {
+    steps <- ceiling(span / step)
+    s2 <- step * scale
+    c1 <- s2 - ((step * steps) * drift)
+    s1 <- (scale + drift) * step
+    d1 <- point - c1
+    t1 <- exp((-(d1 * d1)) / (2 * ((s1 * s1) * steps)))
+    d2 <- point - (shift + (s2 - offset))
+    t2 <- exp((-(d2 * d2)) / (2 * ((s2 * s2) * steps)))
+    sum <- (t2 * steps) + t1
+    tail <- if (!is.na(sum) && 1 < sum) 1 else sum
+    if (!is.na(tail) && tail <= alpha) upper <- point else lower <- point
+    nxt <- ((upper - lower) * 0.5) + lower
+    d <- abs(point - nxt)
+    if (is.na(d) || !(d > 1e-10)) return(nxt)
+    point <- nxt
+  }
+}
+
+# Median seconds per evaluation of expr.
+timeIt <- function(expr, env = parent.frame()) {
+  expr <- substitute(expr)
+  f <- eval(call("function", NULL, expr), env)
+  if (requireNamespace("bench", quietly = TRUE)) {
+    as.numeric(stats::median(bench::mark(f(), min_time = 0.3, check = FALSE,
+                                         time_unit = "s")$time[[1]]))
+  } else {
+    n <- 1L
+    repeat {
+      t <- system.time(for (i in seq_len(n)) f())[["elapsed"]]
+      if (t > 0.3) return(t / n)
+      n <- n * 4L
+    }
+  }
+}
+
+coreTimes <- local({
+  dir <- tempfile("bench")
+  dir.create(dir)
+  src <- file.path(dir, "core_loop.cpp")
+  file.copy(file.path("bench", "core_loop.cpp"), src)
+  so <- file.path(dir, paste0("core_loop", .Platform$dynlib.ext))
+  system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "-o", shQuote(so), shQuote(src)),
+          stdout = FALSE, stderr = FALSE)
+  if (!file.exists(so)) {
+    function(args) c(NA, NA, NA)
+  } else {
+    dll <- dyn.load(so)
+    library <- getLoadedDLLs()[["quorvane"]][["path"]]
+    function(args) .Call(getNativeSymbolInfo("bench_core", dll), library, args, 200000L)
+  }
+})
+
+worked <- c(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
+            step = 0.5)
+searches <- data.frame(span = c(1.1, 11, 1e6), tests = c(1058, 37, 54))
+
+rows <- lapply(seq_len(nrow(searches)), function(i) {
+  span <- searches$span[i]
+  a <- unname(c(worked, span = span))
+  stopifnot(identical(findZPlainR(a[1], a[2], a[3], a[4], a[5], a[6], a[7]),
+                      findZ(a[1], a[2], a[3], a[4], a[5], a[6], a[7])))
+  r <- timeIt(findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, span))
+  plain <- timeIt(findZPlainR(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, span))
+  core <- coreTimes(a)
+  data.frame(
+    tests = searches$tests[i], span = span,
+    `findZ() us` = r * 1e6,
+    `ns per test` = r * 1e9 / searches$tests[i],
+    `plain R us` = plain * 1e6,
+    `R speed-up` = sprintf("%.0f times faster", plain / r),
+    `core ns` = core[1], `plain C++ ns` = core[2],
+    `core / plain` = core[1] / core[2],
+    `R call overhead us` = r * 1e6 - core[1] / 1e3,
+    check.names = FALSE)
+})
+table <- do.call(rbind, rows)
+cat(sprintf("quorvane %s, R %s, timing with %s\n\n", utils::packageVersion("quorvane"),
+            getRversion(), if (requireNamespace("bench", quietly = TRUE)) "bench" else "system.time"))
+print(format(table, digits = 3), row.names = FALSE)
