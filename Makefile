@@ -4,9 +4,9 @@ RSCRIPT ?= Rscript
 
 .PHONY: demo test test-long check-native bench install deps docs clean
 
-# Rcpp to build, testthat to test; the library they land in is printed.
+# Rcpp to build; testthat, knitr and markdown to test and build the vignette.
 deps:
-	@$(RSCRIPT) tools/deps.R Rcpp testthat >/dev/null
+	@$(RSCRIPT) tools/deps.R Rcpp testthat knitr markdown >/dev/null
 
 install: deps
 	@lib=$$($(RSCRIPT) tools/deps.R Rcpp) && $(R) CMD INSTALL --preclean -l "$$lib" . >install.log 2>&1 \
