@@ -5,10 +5,13 @@
 set -eu
 out=${1:-check}
 
-# --as-cran renders README.md and NEWS.md with pandoc; bring it where we can.
-if ! command -v pandoc >/dev/null 2>&1 && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-  { apt-get install -y -q pandoc || { apt-get update -q && apt-get install -y -q pandoc; }; } >/dev/null 2>&1 || true
-fi
+# --as-cran renders README.md and NEWS.md with pandoc and wants qpdf for the
+# vignette; bring them where we can.
+for tool in pandoc qpdf; do
+  if ! command -v $tool >/dev/null 2>&1 && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+    { apt-get install -y -q $tool || { apt-get update -q && apt-get install -y -q $tool; }; } >/dev/null 2>&1 || true
+  fi
+done
 rm -rf "$out" && mkdir -p "$out"
 R CMD build --no-manual . >"$out/build.log" 2>&1 || { cat "$out/build.log"; exit 1; }
 tarball=$(ls -t quorvane_*.tar.gz | head -n 1)
@@ -26,14 +29,22 @@ if [ -f "$rout" ]; then
   echo "$summary" | sed -E 's/.*FAIL ([0-9]+).*SKIP ([0-9]+).*PASS ([0-9]+).*/tests: \3 passed, \1 failed, \2 skipped/'
 fi
 [ "$status" -eq 0 ] || { echo "R CMD check failed"; exit 1; }
+# Each NOTE, WARNING or ERROR, joined with the line after it: the verdict
+# may stand on a line of its own, followed by what it is about.
+findings=$(awk 'pending {print pending " | " $0; pending=""}
+  /^Status:/ {next}
+  /(\.\.\. *|^ )(NOTE|WARNING|ERROR)$/ {pending=$0}' "$log")
 allowed='checking CRAN incoming feasibility'
-if ! command -v pandoc >/dev/null 2>&1 &&
-   grep -A1 'checking top-level files \.\.\. NOTE' "$log" | grep -q "cannot be checked without .pandoc."; then
-  # Only a machine without pandoc, where it cannot be installed, lands here.
+if ! command -v pandoc >/dev/null 2>&1; then
+  # Only a machine where pandoc cannot be installed lands here.
   echo "note: pandoc is missing, so README.md and NEWS.md were not rendered"
-  allowed="$allowed|checking top-level files"
+  allowed="$allowed|cannot be checked without .pandoc."
 fi
-bad=$(grep -E '\.\.\. *(ERROR|WARNING|NOTE)' "$log" | grep -vE "$allowed" || true)
+if ! command -v qpdf >/dev/null 2>&1; then
+  echo "note: qpdf is missing, so PDF sizes were not checked"
+  allowed="$allowed|qpdf. is needed for checks on size reduction"
+fi
+bad=$(printf '%s\n' "$findings" | grep -vE "$allowed" | grep . || true)
 if [ -n "$bad" ]; then
   echo "R CMD check is not clean:"; echo "$bad"; exit 1
 fi
