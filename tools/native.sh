@@ -36,7 +36,7 @@ san='-fsanitize=address,undefined,float-cast-overflow -fno-sanitize=float-divide
 lib="$work/lib-asan"; mkdir -p "$lib"
 printf 'CXX = g++\nCXX11 = g++\nCXX14 = g++\nCXX17 = g++\nCXXFLAGS = -O0 -g -fpic %s\nCXX11FLAGS = -O0 -g -fpic %s\nCXX14FLAGS = -O0 -g -fpic %s\nCXX17FLAGS = -O0 -g -fpic %s\nLDFLAGS = %s\n' \
   "$san" "$san" "$san" "$san" "$san" >"$work/Makevars-asan"
-R_MAKEVARS_USER="$work/Makevars-asan" R CMD INSTALL --preclean -l "$lib" . >"$work/asan.log" 2>&1 ||
+R_MAKEVARS_USER="$work/Makevars-asan" R CMD INSTALL --preclean --no-test-load -l "$lib" . >"$work/asan.log" 2>&1 ||
   { cat "$work/asan.log"; exit 1; }
 R_LIBS="$lib" QUORVANE_TESTS="$tests" QUORVANE_RUN=sanitizers \
   LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0 \
