@@ -24,9 +24,11 @@ if command -v valgrind >/dev/null 2>&1; then
   R_LIBS="$lib" QUORVANE_TESTS="$vgtests" QUORVANE_RUN=valgrind \
     R -d "valgrind --error-exitcode=1 --quiet --log-file=$work/valgrind.%p.log" --vanilla --no-echo -e "$run_tests" ||
     { cat "$work"/valgrind.*.log; echo "valgrind: failed"; exit 1; }
-  summary=$(grep -h "ERROR SUMMARY" "$work"/valgrind.*.log | head -n 1 || true)
-  echo "valgrind: ${summary:-no report}"
-  if grep -qE "ERROR SUMMARY: [1-9]" "$work"/valgrind.*.log; then cat "$work"/valgrind.*.log; exit 1; fi
+  # --quiet leaves the log empty unless memcheck found something
+  if grep -qE "ERROR SUMMARY: [1-9]|Invalid|uninitialised" "$work"/valgrind.*.log; then
+    cat "$work"/valgrind.*.log; echo "valgrind: failed"; exit 1
+  fi
+  echo "valgrind: 0 errors"
 else
   echo "valgrind: not installed; skipped"
 fi
@@ -43,4 +45,4 @@ R_LIBS="$lib" QUORVANE_TESTS="$tests" QUORVANE_RUN=sanitizers \
   UBSAN_OPTIONS=print_stacktrace=1 Rscript -e "$run_tests" 2>"$work/asan.err" ||
   { cat "$work/asan.err"; echo "sanitizers: failed"; exit 1; }
 if grep -qE "runtime error|ERROR: AddressSanitizer" "$work/asan.err"; then cat "$work/asan.err"; exit 1; fi
-echo "sanitizers: no report"
+echo "sanitizers: no report from AddressSanitizer or UndefinedBehaviorSanitizer"
