@@ -11,6 +11,10 @@
 #' the compiler, its flags or the platform, apart from the last bits of the
 #' platform's `exp()`.
 #'
+#' Start with `vignette("quorvane")`: what the bound is, how the search and
+#' the stages work, with figures and a sweep over a grid of parameters.
+#'
+#' @seealso [findZ()], [instabilityQuantile()]
 #' @keywords internal
 #' @useDynLib quorvane, .registration = TRUE
 #' @importFrom Rcpp evalCpp

@@ -45,6 +45,10 @@ exactly that many.
 The sum is plain addition in stage order. A NaN point found in one stage
 makes every later span, and the result, NaN. An infinite or NaN
 `spanSlope` makes even the first span NaN, because `Inf * 0` is NaN.
+A NaN or negative `alpha` makes every stage's point
+1.7976931348623155e308 (see [findZ()]): one stage gives that value, two
+overflow to `Inf`, and three or more give NaN: the third stage's span,
+`spanSlope * Inf + spanBase`, is infinite or (for a `spanSlope` of 0) NaN.
 
 Note the argument order: `drift`, `step`, `shift` here, where [findZ()]
 takes `shift`, `drift`, `step`.

@@ -17,6 +17,12 @@ its order, its grouping, no fused multiply-add, no reassociation and no
 wider intermediates. A result is therefore the same bit for bit whatever
 the compiler, its flags or the platform, apart from the last bits of the
 platform's `exp()`.
+
+Start with `vignette("quorvane")`: what the bound is, how the search and
+the stages work, with figures and a sweep over a grid of parameters.
+}
+\seealso{
+[findZ()], [instabilityQuantile()]
 }
 \author{
 \strong{Maintainer}: Quorvane Developers \email{dev@quorvane.invalid} [copyright holder]

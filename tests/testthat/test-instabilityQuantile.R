@@ -45,6 +45,11 @@ test_that("stage sums overflow and NaN spread as IEEE arithmetic makes them", {
   maxBelow <- 1.7976931348623155e308
   expect_same_bits(callIQ(alpha = NaN, stages = 1), maxBelow)
   expect_same_bits(callIQ(alpha = NaN, stages = 2), Inf)
+  # after an infinite sum the next span is infinite, or NaN (0 * Inf), and
+  # its first point NaN
+  for (slope in c(0.5, 0)) {
+    expect_true(is.nan(callIQ(alpha = NaN, spanSlope = slope, stages = 3)))
+  }
   expect_true(is.na(callIQ(step = NaN)))
 })
 
