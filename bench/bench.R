@@ -58,7 +58,7 @@ coreTimes <- local({
   } else {
     dll <- dyn.load(so)
     library <- getLoadedDLLs()[["quorvane"]][["path"]]
-    function(args) .Call(getNativeSymbolInfo("bench_core", dll), library, args, 200000L)
+    function(args) .Call(getNativeSymbolInfo("bench_core", dll), library, args, 20000L)
   }
 })
 

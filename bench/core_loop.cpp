@@ -58,8 +58,15 @@ extern "C" SEXP bench_core(SEXP library, SEXP args, SEXP repsSexp) {
     int reps = Rf_asInteger(repsSexp);
     double sink = 0.0;
     SEXP out = PROTECT(Rf_allocVector(REALSXP, 3));
-    REAL(out)[0] = nsPerCall(libFindZ, a, reps, &sink);
-    REAL(out)[1] = nsPerCall(plainFindZ, a, reps, &sink);
+    // Alternate rounds and keep each one's fastest, so that a burst of load
+    // on the machine or a cold cache weighs on neither side alone.
+    double best[2] = {INFINITY, INFINITY};
+    for (int round = 0; round < 7; round++) {
+        best[0] = std::fmin(best[0], nsPerCall(libFindZ, a, reps, &sink));
+        best[1] = std::fmin(best[1], nsPerCall(plainFindZ, a, reps, &sink));
+    }
+    REAL(out)[0] = best[0];
+    REAL(out)[1] = best[1];
     REAL(out)[2] = libFindZ(a[0], a[1], a[2], a[3], a[4], a[5], a[6]) -
                    plainFindZ(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
     dlclose(handle);
