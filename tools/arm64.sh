@@ -6,12 +6,8 @@
 # Skips when no cross compiler or qemu can be had.
 set -eu
 gxx=aarch64-linux-gnu-g++
-if ! command -v "$gxx" >/dev/null 2>&1 || ! command -v qemu-aarch64 >/dev/null 2>&1; then
-  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-    { apt-get install -y -q g++-aarch64-linux-gnu qemu-user ||
-      { apt-get update -q && apt-get install -y -q g++-aarch64-linux-gnu qemu-user; }; } >/dev/null 2>&1 || true
-  fi
-fi
+sh tools/need.sh "$gxx" g++-aarch64-linux-gnu
+sh tools/need.sh qemu-aarch64 qemu-user
 if ! command -v "$gxx" >/dev/null 2>&1 || ! command -v qemu-aarch64 >/dev/null 2>&1; then
   echo "arm64: no $gxx or qemu-aarch64; skipped"
   exit 0

@@ -7,11 +7,8 @@ out=${1:-check}
 
 # --as-cran renders README.md and NEWS.md with pandoc and wants qpdf for the
 # vignette; bring them where we can.
-for tool in pandoc qpdf; do
-  if ! command -v $tool >/dev/null 2>&1 && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-    { apt-get install -y -q $tool || { apt-get update -q && apt-get install -y -q $tool; }; } >/dev/null 2>&1 || true
-  fi
-done
+sh tools/need.sh pandoc pandoc
+sh tools/need.sh qpdf qpdf
 rm -rf "$out" && mkdir -p "$out"
 R CMD build --no-manual . >"$out/build.log" 2>&1 || { cat "$out/build.log"; exit 1; }
 tarball=$(ls -t quorvane_*.tar.gz | head -n 1)

@@ -7,9 +7,7 @@ if ! grep -qw fma /proc/cpuinfo 2>/dev/null; then
   echo "fma: this processor has no FMA; FMA builds skipped"
   exit 0
 fi
-if ! command -v clang++ >/dev/null 2>&1 && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-  { apt-get install -y -q clang || { apt-get update -q && apt-get install -y -q clang; }; } >/dev/null 2>&1 || true
-fi
+sh tools/need.sh clang++ clang
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for cxx in g++ clang++; do

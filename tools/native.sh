@@ -13,9 +13,7 @@ run_tests='r <- as.data.frame(testthat::test_dir("tests/testthat", filter = Sys.
   package = "quorvane", load_package = "installed", reporter = "summary", stop_on_failure = TRUE))
 cat(sprintf("%s: %d expectations passed, %d failed\n", Sys.getenv("QUORVANE_RUN"), sum(r$passed), sum(r$failed)))'
 
-if ! command -v valgrind >/dev/null 2>&1 && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-  { apt-get install -y -q valgrind || { apt-get update -q && apt-get install -y -q valgrind; }; } >/dev/null 2>&1 || true
-fi
+sh tools/need.sh valgrind valgrind
 
 # valgrind: the ordinary build
 lib="$work/lib-plain"; mkdir -p "$lib"
