@@ -18,7 +18,7 @@ demo: install
 test: deps
 	@sh tools/check.sh check
 	@sh tools/fma.sh
-	@sh tools/arm64.sh
+	@sh tools/platform.sh
 
 # Slow cases (about seven minutes): the stage cap and a 2 GiB long vector.
 test-long: install

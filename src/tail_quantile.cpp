@@ -34,6 +34,10 @@
  * bit given the platform's exp.
  */
 
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
 // Keep every product and sum a separate rounding.  A fused multiply-add
 // changes last bits, and both compilers fuse by default on some targets
 // (gcc in GNU mode wherever FMA exists, clang within an expression).
@@ -43,9 +47,26 @@
 #pragma GCC optimize("fp-contract=off")
 #endif
 
-#include <cfloat>
-#include <cmath>
-#include <cstdint>
+// 32-bit x86 computes in the x87 unit's 80-bit registers by default: the
+// last bits differ, and a search climbing toward DBL_MAX never meets its
+// stop rule.  SSE2 rounds every operation to double, so the core asks for
+// it whatever the command line says.  exp still returns through the x87
+// stack, and storing it rounds it to double.
+#if defined(__i386__) && defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse2"))), apply_to = function)
+#define QUORVANE_DOUBLE_ARITHMETIC_PUSHED
+#elif defined(__i386__) && defined(__GNUC__)
+#pragma GCC target("sse2", "fpmath=sse")
+#elif defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+#error "quorvane: this compiler evaluates double arithmetic in a wider format, which changes the core's results; build with -msse2 -mfpmath=sse on x86"
+#endif
+
+// These flags let the compiler reorder, drop signed zeros or assume no NaN,
+// and no pragma can take that back for one file.
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__) || \
+    (defined(__GCC_IEC_559) && __GCC_IEC_559 == 0)
+#error "quorvane: -ffast-math (or one of -ffinite-math-only, -fassociative-math, -freciprocal-math, -fno-signed-zeros) changes the core's results; build without it"
+#endif
 
 namespace {
 
@@ -121,3 +142,7 @@ double instabilityQuantile(double alpha, double offset, double scale,
     }
     return sum;
 }
+
+#if defined(QUORVANE_DOUBLE_ARITHMETIC_PUSHED)
+#pragma clang attribute pop
+#endif

@@ -1,5 +1,5 @@
-# The case tables compared with the reference, here and in the arm64 check
-# (tools/arm64.sh), which sources this file outside testthat.
+# The case tables compared with the reference, here and in the platform
+# check (tools/platform.sh), which sources this file outside testthat.
 
 specials <- c(0, -0, Inf, -Inf, NaN, NA, 1e-320, -1e-320, 1e-300, 1e300,
               -1e300, .Machine$double.xmax, 2^52, 1, -1, 0.5, 2)
@@ -22,13 +22,41 @@ withSeed <- function(seed, code) {
   code
 }
 
+# Cases where the bound lies strictly between 0 and 1 and each term is at
+# least a sixteenth of the other, so that a change in the last bits of
+# either term shows in the sum. Drawn from ordinary parameters with z
+# spread over both centres, and kept when they qualify.
+interiorTailCases <- function(n) {
+  pool <- 8 * n
+  p <- data.frame(offset = stats::runif(pool, -2, 2), z = 0,
+                  scale = stats::runif(pool, 0.05, 3), shift = stats::runif(pool, -2, 2),
+                  drift = stats::runif(pool, -1, 1), step = stats::runif(pool, 0.01, 2),
+                  span = stats::runif(pool, 0.01, 50))
+  steps <- ceiling(p$span / p$step)
+  s2 <- p$step * p$scale
+  c1 <- s2 - p$step * steps * p$drift
+  c2 <- p$shift + s2 - p$offset
+  width <- 4 * sqrt(steps) * pmax(abs((p$scale + p$drift) * p$step), abs(s2))
+  p$z <- stats::runif(pool, pmin(c1, c2) - width, pmax(c1, c2) + width)
+  keep <- which(bothTermsMatter(p))
+  stopifnot(length(keep) >= n)
+  p[keep[seq_len(n)], ]
+}
+
+bothTermsMatter <- function(cases) {
+  t <- do.call(tailTerms, cases)
+  sum <- t$second + t$first
+  !is.na(sum) & sum > 0 & sum < 1 & pmin(t$first, t$second) >= sum / 16
+}
+
 distTailCases <- function() {
   random <- withSeed(1, {
-    n <- 20000
-    data.frame(offset = draw(n, -2, 2), z = draw(n, -5, 20),
-               scale = draw(n, -0.5, 3), shift = draw(n, -2, 2),
-               drift = draw(n, -1, 1), step = draw(n, -1, 2),
-               span = draw(n, -10, 50))
+    n <- 4000
+    rbind(interiorTailCases(16000),
+          data.frame(offset = draw(n, -2, 2), z = draw(n, -5, 20),
+                     scale = draw(n, -0.5, 3), shift = draw(n, -2, 2),
+                     drift = draw(n, -1, 1), step = draw(n, -1, 2),
+                     span = draw(n, -10, 50)))
   })
   edge <- expand.grid(offset = c(0.3, -0, Inf, NaN), z = c(2, 0.25, 0.2, -Inf),
                       scale = c(0.7, 0, -0.1, 1e200), shift = c(0.2, -Inf),
@@ -37,13 +65,18 @@ distTailCases <- function() {
   rbind(random, edge)
 }
 
+# Levels taken from the bound at interior points, so that most searches
+# cross alpha where both terms matter.
 findZCases <- function() {
   random <- withSeed(2, {
-    n <- 3000
-    data.frame(alpha = draw(n, 0, 0.5), offset = draw(n, -2, 2),
-               scale = draw(n, 0, 3), shift = draw(n, -2, 2),
-               drift = draw(n, -1, 1), step = draw(n, -1, 2),
-               span = draw(n, -10, 1e4))
+    n <- 600
+    inner <- interiorTailCases(2400)
+    rbind(data.frame(alpha = do.call(tailRef, inner), inner[c("offset", "scale", "shift",
+                                                               "drift", "step", "span")]),
+          data.frame(alpha = draw(n, 0, 0.5), offset = draw(n, -2, 2),
+                     scale = draw(n, 0, 3), shift = draw(n, -2, 2),
+                     drift = draw(n, -1, 1), step = draw(n, -1, 2),
+                     span = draw(n, -10, 1e4)))
   })
   edge <- expand.grid(alpha = c(0.05, 1, NaN, -0.5), offset = 0.3, scale = 0.7,
                       shift = 0.2, drift = 0.1, step = c(0.5, Inf, -1),

@@ -1,9 +1,11 @@
 # An independent transcription of the arithmetic in plain R. R performs one
 # IEEE double operation per arithmetic call and uses the same C exp() and
 # ceil(), so it must agree with the library bit for bit. Vectorised over
-# cases so that thousands of searches run in a fraction of a second.
+# cases so that thousands of searches run in a fraction of a second. `exp`
+# can be replaced by another platform's values (tools/platform.sh).
 
-tailRef <- function(offset, z, scale, shift, drift, step, span) {
+# The two terms of the bound, before they are added and capped.
+tailTerms <- function(offset, z, scale, shift, drift, step, span, exp = base::exp) {
   steps <- ceiling(span / step)
   s2 <- step * scale
   c1 <- s2 - ((step * steps) * drift)
@@ -15,18 +17,27 @@ tailRef <- function(offset, z, scale, shift, drift, step, span) {
   w2 <- 2 * ((s2 * s2) * steps)
   d2 <- z - c2
   t2 <- exp((-(d2 * d2)) / w2)
-  sum <- (t2 * steps) + t1
+  list(first = t1, second = t2 * steps)
+}
+
+tailRef <- function(offset, z, scale, shift, drift, step, span, exp = base::exp) {
+  terms <- tailTerms(offset, z, scale, shift, drift, step, span, exp)
+  sum <- terms$second + terms$first
   capped <- !is.na(sum) & 1 < sum
   sum[capped] <- 1
   sum
 }
 
+recycle <- function(...) {
+  args <- list(...)
+  lapply(args, rep_len, length.out = max(lengths(args)))
+}
+
 # Returns the results and the number of tail evaluations of each search.
-findZRef <- function(alpha, offset, scale, shift, drift, step, span) {
-  n <- max(lengths(list(alpha, offset, scale, shift, drift, step, span)))
-  args <- lapply(list(alpha = alpha, offset = offset, scale = scale,
-                      shift = shift, drift = drift, step = step, span = span),
-                 rep_len, length.out = n)
+findZRef <- function(alpha, offset, scale, shift, drift, step, span, exp = base::exp) {
+  args <- recycle(alpha = alpha, offset = offset, scale = scale, shift = shift,
+                  drift = drift, step = step, span = span)
+  n <- length(args$alpha)
   lower <- rep(0, n)
   upper <- rep(.Machine$double.xmax, n)
   point <- (args$span / args$step) * 0.5
@@ -36,7 +47,7 @@ findZRef <- function(alpha, offset, scale, shift, drift, step, span) {
   while (length(active)) {
     a <- lapply(args, `[`, active)
     p <- point[active]
-    tail <- tailRef(a$offset, p, a$scale, a$shift, a$drift, a$step, a$span)
+    tail <- tailRef(a$offset, p, a$scale, a$shift, a$drift, a$step, a$span, exp)
     pass <- !is.na(tail) & !is.na(a$alpha) & tail <= a$alpha
     upper[active[pass]] <- p[pass]
     lower[active[!pass]] <- p[!pass]
@@ -52,13 +63,20 @@ findZRef <- function(alpha, offset, scale, shift, drift, step, span) {
   list(z = result, tests = tests)
 }
 
+# Vectorised over cases: stage k of every case that has one runs together.
 instabilityQuantileRef <- function(alpha, offset, scale, drift, step, shift,
-                                   spanSlope, spanBase, stages) {
-  sum <- 0
+                                   spanSlope, spanBase, stages, exp = base::exp) {
+  a <- recycle(alpha = alpha, offset = offset, scale = scale, drift = drift,
+               step = step, shift = shift, spanSlope = spanSlope,
+               spanBase = spanBase, stages = stages)
+  sum <- rep(0, length(a$alpha))
   count <- 0
-  while (isTRUE(stages > count) && count < 4294967295) {
-    span <- (spanSlope * sum) + spanBase
-    sum <- sum + findZRef(alpha, offset, scale, shift, drift, step, span)$z
+  repeat {
+    k <- which(a$stages > count & count < 4294967295)
+    if (!length(k)) break
+    span <- (a$spanSlope[k] * sum[k]) + a$spanBase[k]
+    sum[k] <- sum[k] + findZRef(a$alpha[k], a$offset[k], a$scale[k], a$shift[k],
+                                a$drift[k], a$step[k], span, exp)$z
     count <- count + 1
   }
   sum

@@ -17,6 +17,6 @@ test_that("findZ matches the reference bit for bit", {
 test_that("instabilityQuantile matches the reference bit for bit", {
   cases <- instabilityQuantileCases()
   got <- do.call(mapply, c(list(FUN = instabilityQuantile), cases))
-  want <- do.call(mapply, c(list(FUN = instabilityQuantileRef), cases))
+  want <- do.call(instabilityQuantileRef, cases)
   expect_same_bits(got, want, cases = cases)
 })

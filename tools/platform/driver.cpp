@@ -1,0 +1,58 @@
+// Runs one function of the core over cases read from standard input and
+// writes each result to standard output:
+//   driver t   distTail, 7 doubles a case
+//   driver z   findZ, 7 doubles a case
+//   driver q   instabilityQuantile, 9 doubles a case
+//   driver e   this platform's exp, 1 double a case
+// Doubles travel as 8 little-endian bytes whatever the target's byte order,
+// so that signed zeros and NaN payloads cross exactly. Searches flush each
+// result: a run stopped by the time limit shows which case did not end.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+double distTail(double, double, double, double, double, double, double);
+double findZ(double, double, double, double, double, double, double);
+double instabilityQuantile(double, double, double, double, double, double,
+                           double, double, double);
+
+static bool readDouble(double* x) {
+    unsigned char b[8];
+    if (std::fread(b, 1, 8, stdin) != 8) return false;
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | b[i];
+    std::memcpy(x, &bits, sizeof bits);
+    return true;
+}
+
+static void writeDouble(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    unsigned char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(bits >> (8 * i));
+    std::fwrite(b, 1, 8, stdout);
+}
+
+int main(int argc, char** argv) {
+    if (argc != 2 || std::strlen(argv[1]) != 1) return 2;
+    const char kind = argv[1][0];
+    const int n = kind == 'q' ? 9 : kind == 'e' ? 1 : 7;
+    double a[9];
+    for (;;) {
+        for (int i = 0; i < n; ++i) {
+            if (!readDouble(&a[i])) return i == 0 ? 0 : 3;
+        }
+        double r;
+        switch (kind) {
+        case 't': r = distTail(a[0], a[1], a[2], a[3], a[4], a[5], a[6]); break;
+        case 'z': r = findZ(a[0], a[1], a[2], a[3], a[4], a[5], a[6]); break;
+        case 'q': r = instabilityQuantile(a[0], a[1], a[2], a[3], a[4], a[5],
+                                          a[6], a[7], a[8]); break;
+        case 'e': r = std::exp(a[0]); break;
+        default: return 2;
+        }
+        writeDouble(r);
+        if (kind == 'z' || kind == 'q') std::fflush(stdout);
+    }
+}
