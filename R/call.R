@@ -1,15 +1,18 @@
-# Rcpp looks up the R call of a failed conversion from the global
-# environment's frame, so the condition arrives with no call at the top
-# level and with an unrelated one under eval() or source(). Give it the call
-# of the package function that made the .Call, so that R reports
-# "Error in findZ(...)"; class, message and the rest stay as they are.
-stopWithCall <- function(condition, frame) {
-  frames <- sys.frames()
-  for (i in rev(seq_along(frames))) {
-    if (identical(frames[[i]], frame)) {
-      condition$call <- sys.call(i)
-      break
+# Rcpp names the call of a failed conversion after the global environment's
+# frame: none at the top level, an unrelated one under eval() or source().
+# R names a coercion warning after the generated wrapper. Both get the call
+# that the user wrote; class, message and the rest stay as they are.
+withUserCall <- function(expr, call) {
+  withCallingHandlers(
+    expr,
+    "C++Error" = function(condition) {
+      condition$call <- call
+      stop(condition)
+    },
+    warning = function(condition) {
+      condition$call <- call
+      warning(condition)
+      invokeRestart("muffleWarning")
     }
-  }
-  stop(condition)
+  )
 }

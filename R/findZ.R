@@ -56,10 +56,15 @@
 #'        shift = 0.2, drift = 0.1, step = 0.5, span = 11)
 #' @export
 findZ <- function(alpha, offset, scale, shift, drift, step, span) {
-  withCallingHandlers(
-    .findZ(alpha, offset, scale, shift, drift, step, span),
-    "C++Error" = function(condition) {
-      stopWithCall(condition, parent.env(environment()))
-    }
-  )
+  # Seven doubles can neither fail to convert nor warn, so they skip the
+  # handlers, which cost more than a short search.
+  if (is.double(alpha) && length(alpha) == 1L && is.double(offset) &&
+      length(offset) == 1L && is.double(scale) && length(scale) == 1L &&
+      is.double(shift) && length(shift) == 1L && is.double(drift) &&
+      length(drift) == 1L && is.double(step) && length(step) == 1L &&
+      is.double(span) && length(span) == 1L) {
+    return(.Call(`_quorvane_findZ`, alpha, offset, scale, shift, drift, step, span))
+  }
+  call <- sys.call()
+  withUserCall(.findZ(alpha, offset, scale, shift, drift, step, span), call)
 }

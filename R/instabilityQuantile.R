@@ -41,11 +41,18 @@
 #' @export
 instabilityQuantile <- function(alpha, offset, scale, drift, step, shift,
                                 spanSlope, spanBase, stages) {
-  withCallingHandlers(
-    .instabilityQuantile(alpha, offset, scale, drift, step, shift,
-                         spanSlope, spanBase, stages),
-    "C++Error" = function(condition) {
-      stopWithCall(condition, parent.env(environment()))
-    }
-  )
+  # As in findZ(): nine doubles need no handlers.
+  if (is.double(alpha) && length(alpha) == 1L && is.double(offset) &&
+      length(offset) == 1L && is.double(scale) && length(scale) == 1L &&
+      is.double(drift) && length(drift) == 1L && is.double(step) &&
+      length(step) == 1L && is.double(shift) && length(shift) == 1L &&
+      is.double(spanSlope) && length(spanSlope) == 1L &&
+      is.double(spanBase) && length(spanBase) == 1L &&
+      is.double(stages) && length(stages) == 1L) {
+    return(.Call(`_quorvane_instabilityQuantile`, alpha, offset, scale, drift,
+                 step, shift, spanSlope, spanBase, stages))
+  }
+  call <- sys.call()
+  withUserCall(.instabilityQuantile(alpha, offset, scale, drift, step, shift,
+                                    spanSlope, spanBase, stages), call)
 }

@@ -1,6 +1,7 @@
 # Benchmarks, printed and never asserted: the cost of one findZ() call from
 # R for searches of 1,058, 37 and 54 tests, its cost per test, the same
-# steps written in plain R, and the library's core against a plain C++ loop.
+# steps written in plain R, the library's core against a plain C++ loop,
+# and the exported functions against a bare .Call of their routines.
 # Run with `make bench` from the package root.
 suppressPackageStartupMessages(library(quorvane))
 
@@ -89,3 +90,38 @@ table <- do.call(rbind, rows)
 cat(sprintf("quorvane %s, R %s, timing with %s\n\n", utils::packageVersion("quorvane"),
             getRversion(), if (requireNamespace("bench", quietly = TRUE)) "bench" else "system.time"))
 print(format(table, digits = 3), row.names = FALSE)
+
+# The exported functions against a bare .Call of the routine, measured side
+# by side: rounds alternate, and the fastest of each is kept, so a burst of
+# load on the machine does not land on one side only.
+loopTime <- function(f, n) {
+  system.time(for (i in seq_len(n)) f())[["elapsed"]] / n
+}
+sideBySide <- function(wrapped, bare, n, rounds = 7) {
+  t <- replicate(rounds, c(loopTime(wrapped, n), loopTime(bare, n)))
+  apply(t, 1, min)
+}
+findZRoutine <- get("_quorvane_findZ", asNamespace("quorvane"))
+stagesRoutine <- get("_quorvane_instabilityQuantile", asNamespace("quorvane"))
+calls <- list(
+  list(what = "findZ(), 1058 tests", n = 2e4,
+       wrapped = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1),
+       bare = function() .Call(findZRoutine, 0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)),
+  list(what = "findZ(), 37 tests", n = 2e5,
+       wrapped = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 11),
+       bare = function() .Call(findZRoutine, 0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 11)),
+  list(what = "instabilityQuantile(), 3 stages", n = 1e4,
+       wrapped = function() instabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 1.1, 3),
+       bare = function() .Call(stagesRoutine, 0.05, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 1.1, 3)),
+  list(what = "instabilityQuantile(), 1 stage of 37 tests", n = 2e5,
+       wrapped = function() instabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 11, 1),
+       bare = function() .Call(stagesRoutine, 0.05, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 11, 1))
+)
+wrappers <- do.call(rbind, lapply(calls, function(k) {
+  t <- sideBySide(k$wrapped, k$bare, k$n)
+  data.frame(call = k$what, `exported us` = t[1] * 1e6, `bare .Call us` = t[2] * 1e6,
+             `ratio` = t[1] / t[2], `above bare us` = (t[1] - t[2]) * 1e6,
+             check.names = FALSE)
+}))
+cat("\nExported function against a bare .Call of its routine (fastest of 7 rounds):\n\n")
+print(format(wrappers, digits = 3), row.names = FALSE)

@@ -31,3 +31,9 @@ callNative <- function(symbol, ...) {
 distTailNative <- function(offset, z, scale, shift, drift, step, span) {
   callNative("_Z8distTailddddddd", offset, z, scale, shift, drift, step, span)
 }
+
+sameObject <- function(a, b) {
+  dll <- probeDll()
+  skip_if(isFALSE(dll), "the native probe could not be compiled")
+  .Call(getNativeSymbolInfo("probe_same_object", dll), a, b)
+}

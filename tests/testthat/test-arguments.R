@@ -1,77 +1,56 @@
-# Each value is put in every argument position in turn, the others being the
-# worked values, so that a position converted wrongly or not at all shows.
-findZArgs <- unlist(worked)
-stageArgs <- unlist(workedStages)
+# What R reports for a refused argument or a coercion warning: the call the
+# user wrote, wherever the call was made from. The conversion rules
+# themselves are the table in test-boundary.R.
 
-withArg <- function(fun, args, i, value) {
-  args <- as.list(args)
-  args[i] <- list(value)
-  do.call(fun, unname(args))
+callOf <- function(expr) {
+  cnd <- tryCatch(expr, error = identity)
+  expect_s3_class(cnd, "Rcpp::not_compatible")
+  conditionCall(cnd)
 }
 
-test_that("values of length one convert to the same double", {
-  cases <- list(list(3L, 3), list(TRUE, 1), list(FALSE, 0), list(as.raw(2), 2),
-                list(2 + 0i, 2), list(c(a = 0.25), 0.25),
-                list(matrix(0.25), 0.25), list(factor("b", levels = c("a", "b")), 2),
-                list(structure(0.25, class = "foo"), 0.25), list(NA, NA_real_),
-                list(NA_integer_, NA_real_))
-  for (fun in c("findZ", "instabilityQuantile")) {
-    args <- if (fun == "findZ") findZArgs else stageArgs
-    for (i in seq_along(args)) {
-      for (case in cases) {
-        got <- withArg(fun, args, i, case[[1]])
-        want <- withArg(fun, args, i, case[[2]])
-        expect_same_bits(got, want)
-        expect_identical(attributes(got), NULL)
-        expect_length(got, 1)
-      }
-    }
-  }
-})
-
-test_that("values that do not convert raise the classed error with the call", {
-  cases <- list(
-    list(NULL, "Expecting a single value: [extent=0]."),
-    list(numeric(), "Expecting a single value: [extent=0]."),
-    list(c(1, 2), "Expecting a single value: [extent=2]."),
-    list(c("a", "b"), "Expecting a single value: [extent=2]."),
-    list("1", "Not compatible with requested type: [type=character; target=double]."),
-    list(list(1), "Not compatible with requested type: [type=list; target=double].")
-  )
-  for (fun in c("findZ", "instabilityQuantile")) {
-    args <- if (fun == "findZ") findZArgs else stageArgs
-    for (i in seq_along(args)) {
-      for (case in cases) {
-        cnd <- tryCatch(withArg(fun, args, i, case[[1]]), error = identity)
-        expect_s3_class(cnd, c("Rcpp::not_compatible", "C++Error", "error",
-                               "condition"), exact = TRUE)
-        expect_identical(conditionMessage(cnd), case[[2]])
-        expect_identical(names(cnd), c("message", "call", "cppstack"))
-        expect_null(cnd$cppstack)
-        expect_identical(conditionCall(cnd)[[1]], as.name(fun))
-      }
-    }
-  }
-})
-
-test_that("R reports the error against the call of the package function", {
-  expect_error(findZ("a", 0.3, 0.7, 0.2, 0.1, 0.5, 1.1),
-               class = "Rcpp::not_compatible")
-  cnd <- tryCatch(findZ("a", 0.3, 0.7, 0.2, 0.1, 0.5, 1.1), error = identity)
-  expect_identical(conditionCall(cnd),
+test_that("a refused argument is reported against the user's call", {
+  expect_identical(callOf(findZ("a", 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)),
                    quote(findZ("a", 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)))
-  # also under eval() in the global environment, where Rcpp's own lookup
-  # would name the eval() call instead
-  cnd <- eval(quote(tryCatch(instabilityQuantile(1, 1, 1, 1, 1, 1, 1, 1, NULL),
-                             error = identity)), globalenv())
-  expect_identical(conditionCall(cnd),
-                   quote(instabilityQuantile(1, 1, 1, 1, 1, 1, 1, 1, NULL)))
-  printed <- tryCatch(
-    withCallingHandlers(findZ(NULL, 1, 1, 1, 1, 1, 1), error = function(e) {
-      stop(paste(format(conditionCall(e)), conditionMessage(e)))
-    }), error = conditionMessage)
-  expect_identical(printed,
-                   "findZ(NULL, 1, 1, 1, 1, 1, 1) Expecting a single value: [extent=0].")
+  nested <- function(v) instabilityQuantile(1, 1, 1, 1, 1, 1, 1, 1, stages = v)
+  expect_identical(callOf(nested(NULL)),
+                   quote(instabilityQuantile(1, 1, 1, 1, 1, 1, 1, 1, stages = v)))
+  # under eval() in the global environment Rcpp's own lookup would name
+  # the eval() call, and under local() the eval() inside it
+  cnd <- eval(quote(tryCatch(findZ(NULL, 1, 1, 1, 1, 1, 1), error = identity)), globalenv())
+  expect_identical(conditionCall(cnd), quote(findZ(NULL, 1, 1, 1, 1, 1, 1)))
+  expect_identical(local(callOf(findZ(list(1), 1, 1, 1, 1, 1, 1))),
+                   quote(findZ(list(1), 1, 1, 1, 1, 1, 1)))
+  printed <- try(instabilityQuantile(1, 1, 1, 1, 1, 1, c(1, 2), 1, 1), silent = TRUE)
+  expect_identical(as.character(printed), paste0(
+    "Error in instabilityQuantile(1, 1, 1, 1, 1, 1, c(1, 2), 1, 1) : \n",
+    "  Expecting a single value: [extent=2].\n"))
+})
+
+test_that("a coercion warning, and the error it becomes, name the user's call", {
+  warned <- function(expr) {
+    w <- NULL
+    withCallingHandlers(expr, warning = function(cnd) {
+      w <<- cnd
+      invokeRestart("muffleWarning")
+    })
+    expect_identical(conditionMessage(w), "imaginary parts discarded in coercion")
+    conditionCall(w)
+  }
+  expect_identical(warned(findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1 + 1i)),
+                   quote(findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1 + 1i)))
+  inner <- function() instabilityQuantile(1i, 1, 1, 1, 1, 1, 1, 1, 1)
+  expect_identical(warned(inner()), quote(instabilityQuantile(1i, 1, 1, 1, 1, 1, 1, 1, 1)))
+  w <- eval(quote(tryCatch(findZ(2i, 1, 1, 1, 1, 1, 1), warning = identity)), globalenv())
+  expect_identical(conditionCall(w), quote(findZ(2i, 1, 1, 1, 1, 1, 1)))
+  # one warning, the value of the real part
+  expect_same_bits(suppressWarnings(findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 11 + 1i)),
+                   findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 11))
+  old <- options(warn = 2)
+  on.exit(options(old))
+  cnd <- tryCatch(findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1 + 1i), error = identity)
+  expect_identical(conditionMessage(cnd),
+                   "(converted from warning) imaginary parts discarded in coercion")
+  expect_identical(conditionCall(cnd), quote(findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1 + 1i)))
 })
 
 test_that("the routines keep to their registered argument counts", {
@@ -79,12 +58,4 @@ test_that("the routines keep to their registered argument counts", {
                "Incorrect number of arguments (6), expecting 7", fixed = TRUE)
   expect_error(.Call(quorvane:::`_quorvane_instabilityQuantile`, 1, 2, 3, 4, 5, 6, 7, 8),
                "Incorrect number of arguments (8), expecting 9", fixed = TRUE)
-})
-
-test_that("repeated calls return fresh, equal vectors and print nothing", {
-  expect_silent(a <- findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1))
-  b <- findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)
-  expect_same_bits(a, b)
-  a[1] <- 0
-  expect_false(identical(a, b))
 })

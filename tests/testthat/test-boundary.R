@@ -1,62 +1,81 @@
 # Every kind of R value in every argument position of both functions. A
-# call either returns one bare double or raises the classed conversion
-# error, with the length message unless the length is 1.
+# value either converts to one double, and the call gives exactly what that
+# double gives, or the call raises the classed conversion error.
 
-convertible <- c("double", "integer", "logical", "complex", "raw")
+converts <- function(value, double) list(value = value, double = double)
+refused <- function(value, message) list(value = value, message = message)
+lengthMessage <- function(n) sprintf("Expecting a single value: [extent=%d].", n)
+typeMessage <- function(type) {
+  sprintf("Not compatible with requested type: [type=%s; target=double].", type)
+}
 
-boundaryValues <- function() {
-  vectors <- list(logical = NA, integer = 1L, double = 0.5, complex = 1 + 0i,
-                  character = "a", raw = as.raw(1), list = list(1))
-  values <- list(NULL)
-  for (v in vectors) {
-    for (n in 0:3) values <- c(values, list(rep_len(v, n)))
-    values <- c(values, list(c(v, NA)[2]))
+conversionTable <- function() {
+  rows <- list()
+  add <- function(...) rows <<- c(rows, list(...))
+  # each basic type at lengths 0 to 3, and its NA
+  vectors <- list(logical = TRUE, integer = 3L, double = 0.5, complex = 2 + 0i,
+                  character = "a", raw = as.raw(2), list = list(1))
+  for (type in names(vectors)) {
+    v <- vectors[[type]]
+    for (n in c(0, 2, 3)) add(refused(rep_len(v, n), lengthMessage(n)))
+    for (one in list(v, c(v, NA)[2])) {
+      if (type %in% c("character", "list")) add(refused(one, typeMessage(type)))
+      else add(converts(one, suppressWarnings(as.double(unlist(one)))))
+    }
   }
   setClass("quorvaneBoxed", contains = "numeric", where = globalenv())
   on.exit(removeClass("quorvaneBoxed", where = globalenv()))
-  c(values, list(
-    function(x) x, sum, `if`, globalenv(), new.env(), list2env(list(a = 1, b = 2)),
-    quote(a), quote(f(x)), pairlist(1), pairlist(1, 2), expression(1),
-    expression(1, 2), methods::getClass("numeric"), methods::new("quorvaneBoxed", 2),
-    methods::new("externalptr"), factor("b", levels = c("a", "b")),
-    as.Date("2026-12-21"), data.frame(a = 1), data.frame(a = 1, b = 2),
-    matrix(0.5), c(a = 0.5), structure(0.5, class = "foo", dim = c(1L, 1L)),
-    NA_character_, NA_real_, NaN, Inf, -Inf, -0, .Machine$double.xmax
-  ))
+  add(converts(FALSE, 0), converts(as.raw(255), 255), converts(-7L, -7),
+      converts(NA_integer_, NA_real_), converts(c(a = 0.25), 0.25),
+      converts(matrix(0.25), 0.25), converts(structure(0.25, class = "foo", dim = c(1L, 1L)), 0.25),
+      converts(factor("b", levels = c("a", "b")), 2), converts(as.Date("2026-12-21"), 20808),
+      converts(methods::new("quorvaneBoxed", 2), 2), converts(NaN, NaN), converts(Inf, Inf),
+      converts(-Inf, -Inf), converts(-0, -0), converts(.Machine$double.xmax, .Machine$double.xmax),
+      refused(NULL, lengthMessage(0)), refused(numeric(), lengthMessage(0)),
+      refused(c("a", "b"), lengthMessage(2)), refused(NA_character_, typeMessage("character")),
+      refused(data.frame(a = 1), typeMessage("list")), refused(data.frame(a = 1, b = 2), lengthMessage(2)),
+      refused(function(x) x, typeMessage("closure")), refused(sum, typeMessage("builtin")),
+      refused(`if`, typeMessage("special")), refused(list2env(list(a = 1)), typeMessage("environment")),
+      refused(new.env(), lengthMessage(0)),
+      refused(list2env(list(a = 1, b = 2)), lengthMessage(2)), refused(quote(a), typeMessage("symbol")),
+      refused(quote(f(x)), lengthMessage(2)), refused(pairlist(1), typeMessage("pairlist")),
+      refused(pairlist(1, 2), lengthMessage(2)), refused(expression(1), typeMessage("expression")),
+      refused(expression(1, 2), lengthMessage(2)), refused(methods::getClass("numeric"), typeMessage("S4")),
+      refused(methods::new("externalptr"), typeMessage("externalptr")))
+  rows
 }
 
-expectedOutcome <- function(value) {
-  n <- length(value)
-  if (n != 1) return(sprintf("Expecting a single value: [extent=%d].", n))
-  if (typeof(value) %in% convertible) return(NA_character_)
-  sprintf("Not compatible with requested type: [type=%s; target=double].",
-          typeof(value))
+callWith <- function(fun, args, i, value) {
+  args[i] <- list(value)
+  do.call(fun, unname(args), quote = TRUE)
 }
 
-test_that("each value converts to one double or raises the right classed error", {
-  values <- boundaryValues()
-  positions <- list(findZ = unlist(worked), instabilityQuantile = unlist(workedStages))
+test_that("each value converts to one double or raises the classed error", {
+  table <- conversionTable()
+  positions <- list(findZ = as.list(unlist(worked)),
+                    instabilityQuantile = as.list(unlist(workedStages)))
   for (fun in names(positions)) {
-    base <- as.list(positions[[fun]])
+    base <- positions[[fun]]
     for (i in seq_along(base)) {
-      for (value in values) {
-        # a huge stage count is a legitimate, long run; not a boundary case
-        if (fun == "instabilityQuantile" && i == 9 && length(value) == 1 &&
-            typeof(value) %in% convertible && isTRUE(as.double(value) > 10)) next
-        args <- base
-        args[i] <- list(value)
-        label <- sprintf("%s, argument %d = a %s of length %d", fun, i,
-                         class(value)[1], length(value))
-        got <- tryCatch(do.call(fun, unname(args), quote = TRUE), error = identity)
-        want <- expectedOutcome(value)
-        if (is.na(want)) {
-          expect_true(is.double(got) && length(got) == 1 && is.null(attributes(got)),
-                      label = label)
-        } else {
-          expect_s3_class(got, c("Rcpp::not_compatible", "C++Error", "error",
-                                 "condition"), exact = TRUE)
-          expect_identical(conditionMessage(got), want, label = label)
+      for (row in table) {
+        label <- sprintf("%s, argument %d = a %s %s of length %d", fun, i,
+                         typeof(row$value), class(row$value)[1], length(row$value))
+        if (!is.null(row$message)) {
+          cnd <- tryCatch(callWith(fun, base, i, row$value), error = identity)
+          expect_s3_class(cnd, c("Rcpp::not_compatible", "C++Error", "error", "condition"),
+                          exact = TRUE)
+          expect_identical(conditionMessage(cnd), row$message, label = label)
+          expect_identical(names(cnd), c("message", "call", "cppstack"), label = label)
+          expect_null(cnd$cppstack)
+          expect_identical(conditionCall(cnd)[[1]], as.name(fun), label = label)
+          next
         }
+        # a huge stage count is a legitimate, long run; not a boundary case
+        if (fun == "instabilityQuantile" && i == 9 && isTRUE(row$double > 10)) next
+        got <- callWith(fun, base, i, row$value)
+        expect_true(is.double(got) && length(got) == 1 && is.null(attributes(got)),
+                    label = label)
+        expect_same_bits(got, callWith(fun, base, i, row$double))
       }
     }
   }

@@ -27,3 +27,10 @@ SEXP probe_call7(SEXP library, SEXP symbol, SEXP args)
     UNPROTECT(1);
     return out;
 }
+
+/* Whether two R values are one object in memory: R code cannot tell,
+ * since copy-on-modify hides a shared vector. */
+SEXP probe_same_object(SEXP a, SEXP b)
+{
+    return ScalarLogical(a == b);
+}
