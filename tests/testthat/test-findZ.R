@@ -34,7 +34,10 @@ test_that("searches whose tests all fail or all pass end at exact values", {
     list(args = list(alpha = 2), z = 1.1 / 2^34, tests = 34),
     list(args = list(alpha = Inf), z = 6.402842700481415e-11, tests = 34),
     list(args = list(span = -1.1), z = -1.1 / 2^34, tests = 34),
-    list(args = list(span = 0), z = 0, tests = 1)
+    list(args = list(span = 0), z = 0, tests = 1),
+    # the point before last is 2e-10, so the stop distance is exactly 1e-10,
+    # which ends the search: the rule is d > 1e-10 to go on
+    list(args = list(alpha = 1, step = 1, span = 1e-10 * 2^5), z = 1e-10, tests = 4)
   )
   for (case in cases) {
     label <- deparse(case$args)
@@ -50,7 +53,9 @@ test_that("a NaN or infinite first point gives NaN after one test", {
   cases <- list(
     list(step = 0), list(step = -0), list(step = NaN), list(step = NA),
     list(span = Inf), list(span = -Inf), list(span = NaN),
-    list(step = 0, span = 0), list(step = 1e-10, span = 1e300)
+    list(step = 0, span = 0), list(step = 1e-10, span = 1e300),
+    # the quotient overflows before it is halved
+    list(step = 0.5, span = 1.5e308)
   )
   for (args in cases) {
     expect_true(is.nan(do.call(callFindZ, args)) ||
