@@ -2,7 +2,7 @@
 R ?= R
 RSCRIPT ?= Rscript
 
-.PHONY: demo test test-long check-native bench install deps docs clean
+.PHONY: demo test test-long check-native check-floor bench install deps docs clean
 
 # Rcpp to build; testthat, knitr and markdown to test and build the vignette.
 deps:
@@ -31,6 +31,11 @@ bench: install
 # The suite's calls under valgrind memcheck and under ASan + UBSan.
 check-native: deps
 	@sh tools/native.sh
+
+# The test suite against the oldest Rcpp that DESCRIPTION allows, built
+# from its source in a private library; the usual Rcpp is left alone.
+check-floor: deps
+	@sh tools/floor.sh
 
 # Regenerates the Rcpp glue and the help pages after a signature or doc change.
 docs:

@@ -39,15 +39,46 @@
 #'
 #' @return A numeric vector of length one, without attributes.
 #'
-#' @section Errors:
+#' @section Errors and warnings:
 #' Each argument must convert to exactly one double: a double, integer,
-#' logical, complex or raw value of length one (attributes are ignored). A
-#' value of another length fails with "Expecting a single value:
-#' \[extent=n\]."; a value of another type fails with "Not compatible with
-#' requested type: \[type=t; target=double\].". The condition has classes
-#' `"Rcpp::not_compatible"`, `"C++Error"`, `"error"` and `"condition"`.
+#' logical, complex or raw value of length one. Attributes (names, class,
+#' dimensions) are ignored, and a factor gives its integer code. Anything
+#' else stops the call before the search runs, with an error of class
+#' `"Rcpp::not_compatible"` (then `"C++Error"`, `"error"`, `"condition"`)
+#' reported against your call:
+#' * a value whose length is not 1 gives
+#'   `Expecting a single value: [extent=n].`, with its length in place of
+#'   `n`: `[extent=0]` for `NULL`, `[extent=2]` for `c(1, 2)`;
+#' * a value of length 1 of another type gives
+#'   `Not compatible with requested type: [type=t; target=double].`, with
+#'   R's name of the type in place of `t`: `[type=character; target=double]`
+#'   for `"1"`, `[type=list; target=double]` for `list(1)`.
 #'
-#' @seealso [instabilityQuantile()], which chains this search over stages.
+#' Two cases are R's own: a long vector (\eqn{2^{31}}{2^31} elements or more)
+#' gives R's error "long vectors not supported yet", and a complex value with
+#' a non-zero imaginary part keeps its real part with R's warning "imaginary
+#' parts discarded in coercion" (an error under `options(warn = 2)`).
+#'
+#' @section Cost:
+#' A search costs about 20 to 30 nanoseconds per test, and the call from R
+#' adds about 1.5 microseconds. At the worked values below the search makes
+#' 1,058 tests and takes about 29 microseconds; with `span = 11` it makes 37
+#' tests and takes about 4. From a first point between 0 and
+#' `.Machine$double.xmax` a search makes at most 1,059 tests. (Measured with
+#' `make bench` from the package sources on an AMD EPYC x86-64 virtual
+#' machine, R 4.2.2, g++ 12 at `-O2`.)
+#'
+#' A call runs to its end in compiled code and does not check for a user
+#' interrupt: an interrupt takes effect once the call has returned.
+#'
+#' @section Random numbers:
+#' No random number is drawn, but each call enters Rcpp's random-number
+#' scope: it reads `.Random.seed` in the global environment and writes it
+#' back unchanged. Where there is none yet, the first call creates it,
+#' seeded as R seeds a first draw: from the time and the process ID.
+#'
+#' @seealso [instabilityQuantile()], which chains this search over stages;
+#'   `vignette("quorvane")` for figures and sweeps over a grid.
 #' @examples
 #' findZ(0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
 #'       step = 0.5, span = 1.1)

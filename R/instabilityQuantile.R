@@ -30,10 +30,32 @@
 #'
 #' @return A numeric vector of length one, without attributes.
 #'
-#' @section Errors:
-#' As for [findZ()]: each argument must convert to exactly one double.
+#' @section Errors and warnings:
+#' As for [findZ()]: each argument must convert to exactly one double, or the
+#' call stops with the same errors before any stage runs.
 #'
-#' @seealso [findZ()], the search run in each stage.
+#' @section Cost and interrupts:
+#' Each stage is one search of [findZ()], about 20 to 30 nanoseconds per
+#' test: at the worked values below a stage makes about 1,050 tests and takes
+#' 18 to 30 microseconds, and the call from R adds about 2 microseconds.
+#' (Measured with `make bench` from the package sources on an AMD EPYC x86-64
+#' virtual machine, R 4.2.2, g++ 12 at `-O2`.)
+#'
+#' The stages run one after another in compiled code, and nothing is checked
+#' between them: not the clock, not a user interrupt. A call cannot be
+#' interrupted, and an interrupt takes effect only once every stage has run.
+#' At the rate above a million stages take about half a minute, and
+#' `stages = Inf` (4294967295 stages) about a day. For a large `stages`, time
+#' a smaller one first, or run the call in a separate R process (a
+#' `parallel::makeCluster()` worker, say) that can be stopped.
+#'
+#' @section Random numbers:
+#' As for [findZ()]: no random number is drawn, but each call reads and
+#' writes back `.Random.seed` in the global environment, and creates it where
+#' there is none yet. This holds for `stages = 0` too.
+#'
+#' @seealso [findZ()], the search run in each stage;
+#'   `vignette("quorvane")` for figures and sweeps over a grid.
 #' @examples
 #' instabilityQuantile(0.05, offset = 0.3, scale = 0.7, drift = 0.1,
 #'                     step = 0.5, shift = 0.2, spanSlope = 0.5,

@@ -11,26 +11,26 @@ findZ(alpha, offset, scale, shift, drift, step, span)
 
 \item{offset}{Subtracted in the centre of the second term.}
 
-\item{scale}{Per-step spread of the second term, relative to `step`.}
+\item{scale}{Per-step spread of the second term, relative to \code{step}.}
 
 \item{shift}{Added in the centre of the second term.}
 
 \item{drift}{Widens the first term's spread and moves its centre down.}
 
-\item{step}{Step length; `span / step` gives the step count.}
+\item{step}{Step length; \code{span / step} gives the step count.}
 
-\item{span}{Length spanned; enters through `ceiling(span / step)`.}
+\item{span}{Length spanned; enters through \code{ceiling(span / step)}.}
 }
 \value{
 A numeric vector of length one, without attributes.
 }
 \description{
-Finds by bisection the point `z` at which the tail bound comes down to
-`alpha`: the boundary between points whose bound exceeds `alpha` and
+Finds by bisection the point \code{z} at which the tail bound comes down to
+\code{alpha}: the boundary between points whose bound exceeds \code{alpha} and
 points whose bound does not.
 }
 \details{
-The tail bound at `z`, with `steps = ceiling(span / step)`, is
+The tail bound at \code{z}, with \code{steps = ceiling(span / step)}, is
 \deqn{\min\left(1,\ e^{-(z - c_1)^2 / (2\,steps\,s_1^2)} +
   steps\, e^{-(z - c_2)^2 / (2\,steps\,s_2^2)}\right)}{
   min(1, exp(-(z - c1)^2 / (2 steps s1^2)) +
@@ -41,28 +41,64 @@ with \eqn{s_1 = (scale + drift)\,step}{s1 = (scale + drift) step},
 \eqn{c_2 = shift + step\,scale - offset}{c2 = shift + step scale - offset}.
 A NaN sum stays NaN; it is not capped to 1.
 
-The search starts from the bounds 0 and `.Machine$double.xmax` and from
-the first point `(span / step) / 2`. A point whose bound is at most
-`alpha` becomes the upper bound, any other point (a NaN bound included)
+The search starts from the bounds 0 and \code{.Machine$double.xmax} and from
+the first point \code{(span / step) / 2}. A point whose bound is at most
+\code{alpha} becomes the upper bound, any other point (a NaN bound included)
 the lower one, and the midpoint of the bounds is tested next. The search
 returns that midpoint once it lies within 1e-10 of the point just
 tested.
 
 Arguments are not checked. A test that can never pass (a NaN or negative
-`alpha`, a NaN `offset`, `scale`, `shift` or `drift`) climbs to
-1.7976931348623155e308, the double just below `.Machine$double.xmax`.
-An `alpha` of 1 or more passes every test, and the result is the first
+\code{alpha}, a NaN \code{offset}, \code{scale}, \code{shift} or \code{drift}) climbs to
+1.7976931348623155e308, the double just below \code{.Machine$double.xmax}.
+An \code{alpha} of 1 or more passes every test, and the result is the first
 point halved until it is at most 1e-10 in magnitude. A NaN or infinite
-first point gives `NaN`.
+first point gives \code{NaN}.
 }
-\section{Errors}{
+\section{Errors and warnings}{
 
 Each argument must convert to exactly one double: a double, integer,
-logical, complex or raw value of length one (attributes are ignored). A
-value of another length fails with "Expecting a single value:
-\[extent=n\]."; a value of another type fails with "Not compatible with
-requested type: \[type=t; target=double\].". The condition has classes
-`"Rcpp::not_compatible"`, `"C++Error"`, `"error"` and `"condition"`.
+logical, complex or raw value of length one. Attributes (names, class,
+dimensions) are ignored, and a factor gives its integer code. Anything
+else stops the call before the search runs, with an error of class
+\code{"Rcpp::not_compatible"} (then \code{"C++Error"}, \code{"error"}, \code{"condition"})
+reported against your call:
+\itemize{
+\item a value whose length is not 1 gives
+\verb{Expecting a single value: [extent=n].}, with its length in place of
+\code{n}: \verb{[extent=0]} for \code{NULL}, \verb{[extent=2]} for \code{c(1, 2)};
+\item a value of length 1 of another type gives
+\verb{Not compatible with requested type: [type=t; target=double].}, with
+R's name of the type in place of \code{t}: \verb{[type=character; target=double]}
+for \code{"1"}, \verb{[type=list; target=double]} for \code{list(1)}.
+}
+
+Two cases are R's own: a long vector (\eqn{2^{31}}{2^31} elements or more)
+gives R's error "long vectors not supported yet", and a complex value with
+a non-zero imaginary part keeps its real part with R's warning "imaginary
+parts discarded in coercion" (an error under \code{options(warn = 2)}).
+}
+
+\section{Cost}{
+
+A search costs about 20 to 30 nanoseconds per test, and the call from R
+adds about 1.5 microseconds. At the worked values below the search makes
+1,058 tests and takes about 29 microseconds; with \code{span = 11} it makes 37
+tests and takes about 4. From a first point between 0 and
+\code{.Machine$double.xmax} a search makes at most 1,059 tests. (Measured with
+\verb{make bench} from the package sources on an AMD EPYC x86-64 virtual
+machine, R 4.2.2, g++ 12 at \code{-O2}.)
+
+A call runs to its end in compiled code and does not check for a user
+interrupt: an interrupt takes effect once the call has returned.
+}
+
+\section{Random numbers}{
+
+No random number is drawn, but each call enters Rcpp's random-number
+scope: it reads \code{.Random.seed} in the global environment and writes it
+back unchanged. Where there is none yet, the first call creates it,
+seeded as R seeds a first draw: from the time and the process ID.
 }
 
 \examples{
@@ -73,5 +109,6 @@ sapply(c(0.1, 0.05, 0.01), findZ, offset = 0.3, scale = 0.7,
        shift = 0.2, drift = 0.1, step = 0.5, span = 11)
 }
 \seealso{
-[instabilityQuantile()], which chains this search over stages.
+\code{\link[=instabilityQuantile]{instabilityQuantile()}}, which chains this search over stages;
+\code{vignette("quorvane")} for figures and sweeps over a grid.
 }

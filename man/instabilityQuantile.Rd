@@ -17,7 +17,7 @@ instabilityQuantile(
 )
 }
 \arguments{
-\item{alpha, offset, scale, drift, step, shift}{As in [findZ()], the same in
+\item{alpha, offset, scale, drift, step, shift}{As in \code{\link[=findZ]{findZ()}}, the same in
 every stage.}
 
 \item{spanSlope}{Multiplies the running sum in each stage's span.}
@@ -30,32 +30,57 @@ every stage.}
 A numeric vector of length one, without attributes.
 }
 \description{
-Runs the search of [findZ()] once per stage and returns the sum of the
+Runs the search of \code{\link[=findZ]{findZ()}} once per stage and returns the sum of the
 points found. Each stage searches with
-`span = spanSlope * (sum so far) + spanBase`; the other parameters are
+\verb{span = spanSlope * (sum so far) + spanBase}; the other parameters are
 the same in every stage.
 }
 \details{
-Stages run while `stages` exceeds the number already run, so `stages`
+Stages run while \code{stages} exceeds the number already run, so \code{stages}
 counts up to the next whole number: 0.5 and 1 give one stage, 2.5 and 3
-give three. A `stages` of 0 or less, or NaN, runs none and gives 0. At
-most 4294967295 stages are run: a larger `stages`, `Inf` included, runs
+give three. A \code{stages} of 0 or less, or NaN, runs none and gives 0. At
+most 4294967295 stages are run: a larger \code{stages}, \code{Inf} included, runs
 exactly that many.
 
 The sum is plain addition in stage order. A NaN point found in one stage
 makes every later span, and the result, NaN. An infinite or NaN
-`spanSlope` makes even the first span NaN, because `Inf * 0` is NaN.
-A NaN or negative `alpha` makes every stage's point
-1.7976931348623155e308 (see [findZ()]): one stage gives that value, two
-overflow to `Inf`, and three or more give NaN: the third stage's span,
-`spanSlope * Inf + spanBase`, is infinite or (for a `spanSlope` of 0) NaN.
+\code{spanSlope} makes even the first span NaN, because \code{Inf * 0} is NaN.
+A NaN or negative \code{alpha} makes every stage's point
+1.7976931348623155e308 (see \code{\link[=findZ]{findZ()}}): one stage gives that value, two
+overflow to \code{Inf}, and three or more give NaN: the third stage's span,
+\code{spanSlope * Inf + spanBase}, is infinite or (for a \code{spanSlope} of 0) NaN.
 
-Note the argument order: `drift`, `step`, `shift` here, where [findZ()]
-takes `shift`, `drift`, `step`.
+Note the argument order: \code{drift}, \code{step}, \code{shift} here, where \code{\link[=findZ]{findZ()}}
+takes \code{shift}, \code{drift}, \code{step}.
 }
-\section{Errors}{
+\section{Errors and warnings}{
 
-As for [findZ()]: each argument must convert to exactly one double.
+As for \code{\link[=findZ]{findZ()}}: each argument must convert to exactly one double, or the
+call stops with the same errors before any stage runs.
+}
+
+\section{Cost and interrupts}{
+
+Each stage is one search of \code{\link[=findZ]{findZ()}}, about 20 to 30 nanoseconds per
+test: at the worked values below a stage makes about 1,050 tests and takes
+18 to 30 microseconds, and the call from R adds about 2 microseconds.
+(Measured with \verb{make bench} from the package sources on an AMD EPYC x86-64
+virtual machine, R 4.2.2, g++ 12 at \code{-O2}.)
+
+The stages run one after another in compiled code, and nothing is checked
+between them: not the clock, not a user interrupt. A call cannot be
+interrupted, and an interrupt takes effect only once every stage has run.
+At the rate above a million stages take about half a minute, and
+\code{stages = Inf} (4294967295 stages) about a day. For a large \code{stages}, time
+a smaller one first, or run the call in a separate R process (a
+\code{parallel::makeCluster()} worker, say) that can be stopped.
+}
+
+\section{Random numbers}{
+
+As for \code{\link[=findZ]{findZ()}}: no random number is drawn, but each call reads and
+writes back \code{.Random.seed} in the global environment, and creates it where
+there is none yet. This holds for \code{stages = 0} too.
 }
 
 \examples{
@@ -64,5 +89,6 @@ instabilityQuantile(0.05, offset = 0.3, scale = 0.7, drift = 0.1,
                     spanBase = 1.1, stages = 3)
 }
 \seealso{
-[findZ()], the search run in each stage.
+\code{\link[=findZ]{findZ()}}, the search run in each stage;
+\code{vignette("quorvane")} for figures and sweeps over a grid.
 }

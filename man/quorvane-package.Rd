@@ -6,9 +6,9 @@
 \alias{quorvane-package}
 \title{quorvane: bisection quantiles of a two-term Gaussian tail bound}
 \description{
-quorvane gives R two numbers. [findZ()] finds, by a fully specified
+quorvane gives R two numbers. \code{\link[=findZ]{findZ()}} finds, by a fully specified
 bisection, the point at which a closed-form tail bound comes down to a
-level `alpha`. [instabilityQuantile()] chains that search over stages and
+level \code{alpha}. \code{\link[=instabilityQuantile]{instabilityQuantile()}} chains that search over stages and
 returns the sum of the points found.
 }
 \details{
@@ -16,13 +16,13 @@ The numerical core is C++. Every floating-point operation in it is fixed:
 its order, its grouping, no fused multiply-add, no reassociation and no
 wider intermediates. A result is therefore the same bit for bit whatever
 the compiler, its flags or the platform, apart from the last bits of the
-platform's `exp()`.
+platform's \code{exp()}.
 
-Start with `vignette("quorvane")`: what the bound is, how the search and
+Start with \code{vignette("quorvane")}: what the bound is, how the search and
 the stages work, with figures and a sweep over a grid of parameters.
 }
 \seealso{
-[findZ()], [instabilityQuantile()]
+\code{\link[=findZ]{findZ()}}, \code{\link[=instabilityQuantile]{instabilityQuantile()}}
 }
 \author{
 \strong{Maintainer}: Quorvane Developers \email{dev@quorvane.invalid} [copyright holder]

@@ -1,0 +1,19 @@
+# Installs the oldest Rcpp that DESCRIPTION allows into the library given,
+# from the repository's archive (or its current packages, if that release
+# is still current), and prints its version.
+lib <- commandArgs(trailingOnly = TRUE)[1]
+imports <- read.dcf("DESCRIPTION", fields = "Imports")[1, 1]
+floor <- sub(".*Rcpp \\(>= *([0-9.-]+)\\).*", "\\1", gsub("\\s+", " ", imports))
+stopifnot(grepl("^[0-9.-]+$", floor))
+contrib <- contrib.url(getOption("repos"), "source")[1]
+tarball <- sprintf("Rcpp_%s.tar.gz", floor)
+current <- available.packages(contriburl = contrib)
+url <- if ("Rcpp" %in% rownames(current) && current["Rcpp", "Version"] == floor) {
+  file.path(contrib, tarball)
+} else {
+  file.path(contrib, "Archive", "Rcpp", tarball)
+}
+install.packages(url, lib = lib, repos = NULL, type = "source", quiet = TRUE)
+installed <- as.character(utils::packageVersion("Rcpp", lib.loc = lib))
+if (installed != floor) stop("Rcpp ", floor, " did not install")
+cat(installed, "\n", sep = "")
