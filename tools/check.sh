@@ -13,9 +13,13 @@ rm -rf "$out" && mkdir -p "$out"
 R CMD build --no-manual . >"$out/build.log" 2>&1 || { cat "$out/build.log"; exit 1; }
 tarball=$(ls -t quorvane_*.tar.gz | head -n 1)
 mv "$tarball" "$out/"
+# The PDF manual needs LaTeX, which is large and not installed here; where
+# it is at hand, check builds the manual too.
+manual=--no-manual
+command -v pdflatex >/dev/null 2>&1 && manual=
 status=0
 (cd "$out" && _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=0 \
-  R CMD check --as-cran --no-manual "$tarball") || status=$?
+  R CMD check --as-cran $manual "$tarball") || status=$?
 log="$out/quorvane.Rcheck/00check.log"
 rout="$out/quorvane.Rcheck/tests/testthat.Rout"
 [ -f "$rout" ] || rout="$rout.fail"
@@ -45,4 +49,5 @@ bad=$(printf '%s\n' "$findings" | grep -vE "$allowed" | grep . || true)
 if [ -n "$bad" ]; then
   echo "R CMD check is not clean:"; echo "$bad"; exit 1
 fi
+[ -n "$manual" ] && echo "note: no LaTeX, so the PDF manual was not built"
 echo "R CMD check clean: $(grep -E '^Status:' "$log")"

@@ -13,6 +13,7 @@ R_LIBS="$lib" QUORVANE_FLOOR="$floor" Rscript -e '
   stopifnot(as.character(packageVersion("Rcpp")) == Sys.getenv("QUORVANE_FLOOR"))
   r <- as.data.frame(testthat::test_dir("tests/testthat", package = "quorvane", load_package = "installed",
                                         reporter = "summary", stop_on_failure = TRUE))
-  cat(sprintf("floor: Rcpp %s: %d expectations passed, %d failed\n", packageVersion("Rcpp"),
-              sum(r$passed), sum(r$failed)))' >"$work/tests.log" 2>&1 || { cat "$work/tests.log"; exit 1; }
-tail -n 1 "$work/tests.log"
+  cat(sprintf("\nfloor: the suite against Rcpp %s\nfloor: %d passed, %d failed, %d skipped\n",
+              packageVersion("Rcpp"), sum(r$passed), sum(r$failed), sum(r$skipped)))' >"$work/tests.log" 2>&1 ||
+  { cat "$work/tests.log"; exit 1; }
+tail -n 2 "$work/tests.log"
