@@ -45,14 +45,17 @@
 #' dimensions) are ignored, and a factor gives its integer code. Anything
 #' else stops the call before the search runs, with an error of class
 #' `"Rcpp::not_compatible"` (then `"C++Error"`, `"error"`, `"condition"`)
-#' reported against your call:
-#' * a value whose length is not 1 gives
-#'   `Expecting a single value: [extent=n].`, with its length in place of
-#'   `n`: `[extent=0]` for `NULL`, `[extent=2]` for `c(1, 2)`;
-#' * a value of length 1 of another type gives
-#'   `Not compatible with requested type: [type=t; target=double].`, with
-#'   R's name of the type in place of `t`: `[type=character; target=double]`
-#'   for `"1"`, `[type=list; target=double]` for `list(1)`.
+#' reported against your call and one of these messages:
+#'
+#' ```
+#' Expecting a single value: [extent=n].
+#' Not compatible with requested type: [type=t; target=double].
+#' ```
+#'
+#' The first is for a value whose length `n` is not 1: `NULL` gives
+#' `[extent=0]`, `c(1, 2)` gives `[extent=2]`. The second is for a value of
+#' length 1 and another type, `t` being R's name of that type: `"1"` gives
+#' `type=character` and `list(1)` gives `type=list`.
 #'
 #' Two cases are R's own: a long vector (\eqn{2^{31}}{2^31} elements or more)
 #' gives R's error "long vectors not supported yet", and a complex value with

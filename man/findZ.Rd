@@ -62,16 +62,16 @@ logical, complex or raw value of length one. Attributes (names, class,
 dimensions) are ignored, and a factor gives its integer code. Anything
 else stops the call before the search runs, with an error of class
 \code{"Rcpp::not_compatible"} (then \code{"C++Error"}, \code{"error"}, \code{"condition"})
-reported against your call:
-\itemize{
-\item a value whose length is not 1 gives
-\verb{Expecting a single value: [extent=n].}, with its length in place of
-\code{n}: \verb{[extent=0]} for \code{NULL}, \verb{[extent=2]} for \code{c(1, 2)};
-\item a value of length 1 of another type gives
-\verb{Not compatible with requested type: [type=t; target=double].}, with
-R's name of the type in place of \code{t}: \verb{[type=character; target=double]}
-for \code{"1"}, \verb{[type=list; target=double]} for \code{list(1)}.
-}
+reported against your call and one of these messages:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{Expecting a single value: [extent=n].
+Not compatible with requested type: [type=t; target=double].
+}\if{html}{\out{</div>}}
+
+The first is for a value whose length \code{n} is not 1: \code{NULL} gives
+\verb{[extent=0]}, \code{c(1, 2)} gives \verb{[extent=2]}. The second is for a value of
+length 1 and another type, \code{t} being R's name of that type: \code{"1"} gives
+\code{type=character} and \code{list(1)} gives \code{type=list}.
 
 Two cases are R's own: a long vector (\eqn{2^{31}}{2^31} elements or more)
 gives R's error "long vectors not supported yet", and a complex value with

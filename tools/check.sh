@@ -9,6 +9,8 @@ out=${1:-check}
 # vignette; bring them where we can.
 sh tools/need.sh pandoc pandoc
 sh tools/need.sh qpdf qpdf
+# tidy validates the HTML help pages
+sh tools/need.sh tidy tidy
 rm -rf "$out" && mkdir -p "$out"
 R CMD build --no-manual . >"$out/build.log" 2>&1 || { cat "$out/build.log"; exit 1; }
 tarball=$(ls -t quorvane_*.tar.gz | head -n 1)
@@ -16,7 +18,11 @@ mv "$tarball" "$out/"
 # The PDF manual needs LaTeX, which is large and not installed here; where
 # it is at hand, check builds the manual too.
 manual=--no-manual
-command -v pdflatex >/dev/null 2>&1 && manual=
+if command -v pdflatex >/dev/null 2>&1; then
+  manual=
+  # the manual's usual code font comes with a large font package
+  kpsewhich inconsolata.sty >/dev/null 2>&1 || export R_RD4PDF=times,hyper
+fi
 status=0
 (cd "$out" && _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=0 \
   R CMD check --as-cran $manual "$tarball") || status=$?

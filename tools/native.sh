@@ -5,8 +5,8 @@ set -eu
 # valgrind's emulated long double changes how R parses some decimal
 # literals, so under it only the tests that compare the library with R's own
 # arithmetic, not with written-out constants, are run.
-vgtests='arguments|boundary|reference'
-tests='arguments|boundary|distTail|findZ|instabilityQuantile|reference'
+vgtests='arguments|boundary|routines|reference'
+tests='arguments|boundary|routines|distTail|findZ|instabilityQuantile|reference'
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 run_tests='r <- as.data.frame(testthat::test_dir("tests/testthat", filter = Sys.getenv("QUORVANE_TESTS"),
