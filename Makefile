@@ -22,11 +22,7 @@ test: deps
 
 # Slow cases (about seven minutes): the stage cap and a 2 GiB long vector.
 test-long: install
-	@QUORVANE_LONG_TESTS=true $(RSCRIPT) -e 'started <- Sys.time(); \
-	  r <- as.data.frame(testthat::test_file("tests/testthat/test-long.R", package = "quorvane", \
-	    load_package = "installed", reporter = "summary", stop_on_failure = TRUE)); \
-	  cat(sprintf("\nlong: %d passed, %d failed, %d skipped (%.0f s)\n", sum(r$$passed), sum(r$$failed), \
-	    sum(r$$skipped), as.numeric(difftime(Sys.time(), started, units = "secs"))))'
+	@$(RSCRIPT) tools/long.R
 
 # Timings, printed, never asserted; uses the bench package when installed.
 bench: install

@@ -4,6 +4,9 @@
 
 test_that("distTail matches the reference bit for bit", {
   cases <- distTailCases()
+  # where the bound is capped or underflows, a change in one term's last
+  # bits cannot show; most cases must sit where both terms count
+  expect_gt(mean(bothTermsMatter(cases)), 0.5)
   got <- do.call(distTailNative, cases)
   expect_same_bits(got, do.call(tailRef, cases), cases = cases)
 })
