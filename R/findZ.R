@@ -1,8 +1,10 @@
 #' Point where the tail bound comes down to a level
 #'
-#' Finds by bisection the point `z` at which the tail bound comes down to
-#' `alpha`: the boundary between points whose bound exceeds `alpha` and
-#' points whose bound does not.
+#' Finds by bisection a point `z` at which the tail bound comes down to
+#' `alpha`: a point with failing tests (bound above `alpha`) just below it
+#' and passing tests (bound at most `alpha`) just above it. Where the bound
+#' crosses `alpha` more than once, that need not be the last crossing; see
+#' What the search finds.
 #'
 #' The tail bound at `z`, with `steps = ceiling(span / step)`, is
 #' \deqn{\min\left(1,\ e^{-(z - c_1)^2 / (2\,steps\,s_1^2)} +
@@ -13,7 +15,8 @@
 #' \eqn{c_1 = step\,scale - step\,steps\,drift}{c1 = step scale - step steps drift},
 #' \eqn{s_2 = step\,scale}{s2 = step scale} and
 #' \eqn{c_2 = shift + step\,scale - offset}{c2 = shift + step scale - offset}.
-#' A NaN sum stays NaN; it is not capped to 1.
+#' A NaN sum stays NaN; it is not capped to 1. [tailBound()] evaluates the
+#' same bound in R.
 #'
 #' The search starts from the bounds 0 and `.Machine$double.xmax` and from
 #' the first point `(span / step) / 2`. A point whose bound is at most
@@ -29,6 +32,24 @@
 #' point halved until it is at most 1e-10 in magnitude. A NaN or infinite
 #' first point gives `NaN`.
 #'
+#' @section What the search finds:
+#' Where the bound exceeds `alpha` at every point from 0 up to some
+#' \eqn{z^*}{z*} and nowhere above it, the result lies within 1e-10 of
+#' \eqn{z^*}{z*} (or, where doubles are spaced wider than that, is one of
+#' the two doubles beside it).
+#'
+#' Where the bound exceeds `alpha` on separate stretches (both terms have a
+#' bump above `alpha`), bisection cannot see between the points it tests:
+#' the search ends within 1e-10 of the upper edge of one of the stretches,
+#' which one depending on the first point, and not necessarily the
+#' outermost. With the worked values below and `shift = 40`, the bound
+#' comes down to 0.05 at about 1.896, rises above it again from about 38.32
+#' to 41.78, and `findZ()` returns 1.896. To check a result, evaluate
+#' [tailBound()] over a grid of `z` above it (see Examples).
+#'
+#' The all-fail and all-pass ends are as described above:
+#' 1.7976931348623155e308, and the first point halved to at most 1e-10.
+#'
 #' @param alpha Tail level that the bound must not exceed.
 #' @param offset Subtracted in the centre of the second term.
 #' @param scale Per-step spread of the second term, relative to `step`.
@@ -37,7 +58,9 @@
 #' @param step Step length; `span / step` gives the step count.
 #' @param span Length spanned; enters through `ceiling(span / step)`.
 #'
-#' @return A numeric vector of length one, without attributes.
+#' @return A numeric vector of length one, without attributes: the point
+#'   found, the last midpoint of the bisection (`NaN` for a NaN or infinite
+#'   first point).
 #'
 #' @section Errors and warnings:
 #' Each argument must convert to exactly one double: a double, integer,
@@ -80,7 +103,8 @@
 #' back unchanged. Where there is none yet, the first call creates it,
 #' seeded as R seeds a first draw: from the time and the process ID.
 #'
-#' @seealso [instabilityQuantile()], which chains this search over stages;
+#' @seealso [tailBound()], the bound in R; [instabilityQuantile()], which
+#'   chains this search over stages;
 #'   `vignette("quorvane")` for figures and sweeps over a grid.
 #' @examples
 #' findZ(0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
@@ -88,6 +112,11 @@
 #' # the search can be swept over a grid by calling it per value
 #' sapply(c(0.1, 0.05, 0.01), findZ, offset = 0.3, scale = 0.7,
 #'        shift = 0.2, drift = 0.1, step = 0.5, span = 11)
+#'
+#' # An inner crossing: the bound rises above alpha again near z = 40.
+#' z <- findZ(0.05, 0.3, 0.7, shift = 40, 0.1, 0.5, 1.1)
+#' grid <- seq(z + 0.01, 60, by = 0.01)
+#' any(tailBound(grid, 0.3, 0.7, 40, 0.1, 0.5, 1.1) > 0.05)
 #' @export
 findZ <- function(alpha, offset, scale, shift, drift, step, span) {
   # Seven doubles can neither fail to convert nor warn, so they skip the

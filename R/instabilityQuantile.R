@@ -19,6 +19,12 @@
 #' overflow to `Inf`, and three or more give NaN: the third stage's span,
 #' `spanSlope * Inf + spanBase`, is infinite or (for a `spanSlope` of 0) NaN.
 #'
+#' Each stage's point is what [findZ()] finds for that stage's span: near
+#' the upper edge of one stretch where the bound exceeds `alpha`, and where
+#' the bound has two such stretches, not necessarily the outer one (see
+#' What the search finds in [findZ()]). Check a stage with [tailBound()]
+#' over a grid of `z`.
+#'
 #' Note the argument order: `drift`, `step`, `shift` here, where [findZ()]
 #' takes `shift`, `drift`, `step`.
 #'
@@ -28,7 +34,8 @@
 #' @param spanBase Added in each stage's span; the first stage's span.
 #' @param stages Number of stages, counted up to the next whole number.
 #'
-#' @return A numeric vector of length one, without attributes.
+#' @return A numeric vector of length one, without attributes: the sum of
+#'   the points found in the stages, in stage order (0 when no stage runs).
 #'
 #' @section Errors and warnings:
 #' As for [findZ()]: each argument must convert to exactly one double, or the
@@ -54,7 +61,8 @@
 #' writes back `.Random.seed` in the global environment, and creates it where
 #' there is none yet. This holds for `stages = 0` too.
 #'
-#' @seealso [findZ()], the search run in each stage;
+#' @seealso [findZ()], the search run in each stage; [tailBound()], the bound
+#'   in R;
 #'   `vignette("quorvane")` for figures and sweeps over a grid.
 #' @examples
 #' instabilityQuantile(0.05, offset = 0.3, scale = 0.7, drift = 0.1,

@@ -22,12 +22,16 @@ findZ(alpha, offset, scale, shift, drift, step, span)
 \item{span}{Length spanned; enters through \code{ceiling(span / step)}.}
 }
 \value{
-A numeric vector of length one, without attributes.
+A numeric vector of length one, without attributes: the point
+found, the last midpoint of the bisection (\code{NaN} for a NaN or infinite
+first point).
 }
 \description{
-Finds by bisection the point \code{z} at which the tail bound comes down to
-\code{alpha}: the boundary between points whose bound exceeds \code{alpha} and
-points whose bound does not.
+Finds by bisection a point \code{z} at which the tail bound comes down to
+\code{alpha}: a point with failing tests (bound above \code{alpha}) just below it
+and passing tests (bound at most \code{alpha}) just above it. Where the bound
+crosses \code{alpha} more than once, that need not be the last crossing; see
+What the search finds.
 }
 \details{
 The tail bound at \code{z}, with \code{steps = ceiling(span / step)}, is
@@ -39,7 +43,8 @@ with \eqn{s_1 = (scale + drift)\,step}{s1 = (scale + drift) step},
 \eqn{c_1 = step\,scale - step\,steps\,drift}{c1 = step scale - step steps drift},
 \eqn{s_2 = step\,scale}{s2 = step scale} and
 \eqn{c_2 = shift + step\,scale - offset}{c2 = shift + step scale - offset}.
-A NaN sum stays NaN; it is not capped to 1.
+A NaN sum stays NaN; it is not capped to 1. \code{\link[=tailBound]{tailBound()}} evaluates the
+same bound in R.
 
 The search starts from the bounds 0 and \code{.Machine$double.xmax} and from
 the first point \code{(span / step) / 2}. A point whose bound is at most
@@ -55,6 +60,26 @@ An \code{alpha} of 1 or more passes every test, and the result is the first
 point halved until it is at most 1e-10 in magnitude. A NaN or infinite
 first point gives \code{NaN}.
 }
+\section{What the search finds}{
+
+Where the bound exceeds \code{alpha} at every point from 0 up to some
+\eqn{z^*}{z*} and nowhere above it, the result lies within 1e-10 of
+\eqn{z^*}{z*} (or, where doubles are spaced wider than that, is one of
+the two doubles beside it).
+
+Where the bound exceeds \code{alpha} on separate stretches (both terms have a
+bump above \code{alpha}), bisection cannot see between the points it tests:
+the search ends within 1e-10 of the upper edge of one of the stretches,
+which one depending on the first point, and not necessarily the
+outermost. With the worked values below and \code{shift = 40}, the bound
+comes down to 0.05 at about 1.896, rises above it again from about 38.32
+to 41.78, and \code{findZ()} returns 1.896. To check a result, evaluate
+\code{\link[=tailBound]{tailBound()}} over a grid of \code{z} above it (see Examples).
+
+The all-fail and all-pass ends are as described above:
+1.7976931348623155e308, and the first point halved to at most 1e-10.
+}
+
 \section{Errors and warnings}{
 
 Each argument must convert to exactly one double: a double, integer,
@@ -107,8 +132,14 @@ findZ(0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
 # the search can be swept over a grid by calling it per value
 sapply(c(0.1, 0.05, 0.01), findZ, offset = 0.3, scale = 0.7,
        shift = 0.2, drift = 0.1, step = 0.5, span = 11)
+
+# An inner crossing: the bound rises above alpha again near z = 40.
+z <- findZ(0.05, 0.3, 0.7, shift = 40, 0.1, 0.5, 1.1)
+grid <- seq(z + 0.01, 60, by = 0.01)
+any(tailBound(grid, 0.3, 0.7, 40, 0.1, 0.5, 1.1) > 0.05)
 }
 \seealso{
-\code{\link[=instabilityQuantile]{instabilityQuantile()}}, which chains this search over stages;
+\code{\link[=tailBound]{tailBound()}}, the bound in R; \code{\link[=instabilityQuantile]{instabilityQuantile()}}, which
+chains this search over stages;
 \code{vignette("quorvane")} for figures and sweeps over a grid.
 }

@@ -27,7 +27,8 @@ every stage.}
 \item{stages}{Number of stages, counted up to the next whole number.}
 }
 \value{
-A numeric vector of length one, without attributes.
+A numeric vector of length one, without attributes: the sum of
+the points found in the stages, in stage order (0 when no stage runs).
 }
 \description{
 Runs the search of \code{\link[=findZ]{findZ()}} once per stage and returns the sum of the
@@ -49,6 +50,12 @@ A NaN or negative \code{alpha} makes every stage's point
 1.7976931348623155e308 (see \code{\link[=findZ]{findZ()}}): one stage gives that value, two
 overflow to \code{Inf}, and three or more give NaN: the third stage's span,
 \code{spanSlope * Inf + spanBase}, is infinite or (for a \code{spanSlope} of 0) NaN.
+
+Each stage's point is what \code{\link[=findZ]{findZ()}} finds for that stage's span: near
+the upper edge of one stretch where the bound exceeds \code{alpha}, and where
+the bound has two such stretches, not necessarily the outer one (see
+What the search finds in \code{\link[=findZ]{findZ()}}). Check a stage with \code{\link[=tailBound]{tailBound()}}
+over a grid of \code{z}.
 
 Note the argument order: \code{drift}, \code{step}, \code{shift} here, where \code{\link[=findZ]{findZ()}}
 takes \code{shift}, \code{drift}, \code{step}.
@@ -89,6 +96,7 @@ instabilityQuantile(0.05, offset = 0.3, scale = 0.7, drift = 0.1,
                     spanBase = 1.1, stages = 3)
 }
 \seealso{
-\code{\link[=findZ]{findZ()}}, the search run in each stage;
+\code{\link[=findZ]{findZ()}}, the search run in each stage; \code{\link[=tailBound]{tailBound()}}, the bound
+in R;
 \code{vignette("quorvane")} for figures and sweeps over a grid.
 }

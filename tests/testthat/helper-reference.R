@@ -1,32 +1,12 @@
-# An independent transcription of the arithmetic in plain R. R performs one
-# IEEE double operation per arithmetic call and uses the same C exp() and
-# ceil(), so it must agree with the library bit for bit. Vectorised over
-# cases so that thousands of searches run in a fraction of a second. `exp`
-# can be replaced by another platform's values (tools/platform.sh).
+# An independent transcription of the core's arithmetic in plain R, for
+# comparison with the compiled library bit for bit. R performs one IEEE
+# double operation per arithmetic call and uses the same C exp() and ceil().
+# The bound itself is the package's tailTerms() and tailSum()
+# (R/tailBound.R), the code behind tailBound(); the searches below are
+# vectorised over cases so that thousands run in a fraction of a second.
+# `exp` can be replaced by another platform's values (tools/platform.sh).
 
-# The two terms of the bound, before they are added and capped.
-tailTerms <- function(offset, z, scale, shift, drift, step, span, exp = base::exp) {
-  steps <- ceiling(span / step)
-  s2 <- step * scale
-  c1 <- s2 - ((step * steps) * drift)
-  s1 <- (scale + drift) * step
-  w1 <- 2 * ((s1 * s1) * steps)
-  d1 <- z - c1
-  t1 <- exp((-(d1 * d1)) / w1)
-  c2 <- shift + (s2 - offset)
-  w2 <- 2 * ((s2 * s2) * steps)
-  d2 <- z - c2
-  t2 <- exp((-(d2 * d2)) / w2)
-  list(first = t1, second = t2 * steps)
-}
-
-tailRef <- function(offset, z, scale, shift, drift, step, span, exp = base::exp) {
-  terms <- tailTerms(offset, z, scale, shift, drift, step, span, exp)
-  sum <- terms$second + terms$first
-  capped <- !is.na(sum) & 1 < sum
-  sum[capped] <- 1
-  sum
-}
+tailRef <- tailSum
 
 recycle <- function(...) {
   args <- list(...)
@@ -87,17 +67,27 @@ sameBits <- function(x, y) {
   (is.na(x) & is.na(y)) | (!is.na(x) & !is.na(y) & x == y & 1 / x == 1 / y)
 }
 
+# Fails on anything but two double vectors of one length, so that an empty
+# or truncated result cannot pass for a match.
 expect_same_bits <- function(object, expected, cases = NULL) {
+  label <- paste(deparse(substitute(object), width.cutoff = 60L), collapse = " ")
+  if (!is.double(object) || !is.double(expected) ||
+      length(object) != length(expected)) {
+    expect(FALSE, sprintf("%s is %s of length %d; expected %s of length %d",
+                          label, typeof(object), length(object),
+                          typeof(expected), length(expected)))
+    return(invisible(object))
+  }
   same <- sameBits(object, expected)
   bad <- which(!same)
   if (length(bad) && !is.null(cases)) {
-    print(cbind(cases[bad[seq_len(min(5, length(bad)))], , drop = FALSE],
-                got = object[bad][1:min(5, length(bad))],
-                want = expected[bad][1:min(5, length(bad))]), digits = 17)
+    shown <- utils::head(bad, 5)
+    print(cbind(cases[shown, , drop = FALSE], got = object[shown],
+                want = expected[shown]), digits = 17)
   }
   expect(length(bad) == 0,
-         sprintf("%d of %d values differ in their bits; first at %s: %s, not %s",
-                 length(bad), length(same), if (length(bad)) bad[1] else "-",
+         sprintf("%s: %d of %d values differ in their bits; first at %s: %s, not %s",
+                 label, length(bad), length(same), if (length(bad)) bad[1] else "-",
                  format(object[bad[1]], digits = 17),
                  format(expected[bad[1]], digits = 17)))
   invisible(object)

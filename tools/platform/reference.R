@@ -7,6 +7,8 @@
 #     runs each build's driver under the emulator and compares its results
 #     bit for bit. A label ending in "control" must differ or not end.
 args <- commandArgs(trailingOnly = TRUE)
+# the bound as the package writes it in R, then the suite's searches and cases
+sys.source(file.path("R", "tailBound.R"), envir = globalenv())
 for (f in c("helper-reference.R", "helper-cases.R")) {
   sys.source(file.path("tests", "testthat", f), envir = globalenv())
 }

@@ -1,0 +1,102 @@
+#' Tail bound at a point, computed in R
+#'
+#' Evaluates, in R's own arithmetic, the tail bound that [findZ()] and
+#' [instabilityQuantile()] search: at each `z`, with
+#' `steps = ceiling(span / step)`,
+#' \deqn{\min\left(1,\ e^{-(z - c_1)^2 / (2\,steps\,s_1^2)} +
+#'   steps\, e^{-(z - c_2)^2 / (2\,steps\,s_2^2)}\right)}{
+#'   min(1, exp(-(z - c1)^2 / (2 steps s1^2)) +
+#'   steps * exp(-(z - c2)^2 / (2 steps s2^2)))}
+#' with \eqn{s_1 = (scale + drift)\,step}{s1 = (scale + drift) step},
+#' \eqn{c_1 = step\,scale - step\,steps\,drift}{c1 = step scale - step steps drift},
+#' \eqn{s_2 = step\,scale}{s2 = step scale} and
+#' \eqn{c_2 = shift + step\,scale - offset}{c2 = shift + step scale - offset}.
+#' Use it to see the curve a search ran on, or to check a result over a grid
+#' of `z` (see Examples).
+#'
+#' This is the same bound written out in R, not a call into the package's
+#' compiled code: each step is one R arithmetic operation, in the order and
+#' grouping the compiled search uses, with R's `ceiling()` and `exp()`.
+#' Where R rounds every operation once to double, as it does on every 64-bit
+#' platform, the result has the same bits as the bound the search tests.
+#' On 32-bit x86 R computes on the x87 unit and rounds twice, so about one
+#' product or quotient in 4,000 differs in its last bit, and so may the
+#' bound; the search itself is unaffected.
+#'
+#' The cap is the single test `1 < sum`: a sum above 1, `Inf` included, gives
+#' exactly 1, and a NaN sum (a zero, infinite or NaN `step`, an infinite
+#' `span`, a `span / step` in (-1, 0], an infinite `scale` or `drift`, or a
+#' NaN anywhere) stays NaN (or `NA`) rather than becoming 1. A `span` of the
+#' opposite sign to `step` gives a negative step count and a bound that can
+#' be negative. Nothing is checked beyond the types of the arguments.
+#'
+#' @param z Points at which to evaluate the bound.
+#' @inheritParams findZ
+#'
+#' @return A double vector, one bound per element after recycling: the
+#'   arguments are recycled to the length of the longest, as in
+#'   [stats::dnorm()], and a zero-length argument gives `numeric(0)`. The
+#'   result takes the attributes (names, dimensions) of the first argument
+#'   that has the full length. Integers and logicals are converted to double
+#'   first; other types are an error.
+#'
+#' @seealso [findZ()], which searches this bound for the point where it
+#'   comes down to `alpha`.
+#' @examples
+#' tailBound(2, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
+#'           step = 0.5, span = 1.1)
+#'
+#' # Check a search: past the point found, the bound should stay at or
+#' # below alpha. With shift = 40 it rises again near z = 40, because the
+#' # search stopped at an inner crossing.
+#' z <- findZ(0.05, offset = 0.3, scale = 0.7, shift = 40, drift = 0.1,
+#'            step = 0.5, span = 1.1)
+#' grid <- seq(z + 0.01, 60, by = 0.01)
+#' above <- grid[tailBound(grid, 0.3, 0.7, 40, 0.1, 0.5, 1.1) > 0.05]
+#' range(above)
+#' @export
+tailBound <- function(z, offset, scale, shift, drift, step, span) {
+  args <- list(z = z, offset = offset, scale = scale, shift = shift,
+               drift = drift, step = step, span = span)
+  if (!all(vapply(args, function(a) is.numeric(a) || is.logical(a), TRUE))) {
+    stop("Non-numeric argument to mathematical function")
+  }
+  n <- lengths(args)
+  if (any(n == 0L)) {
+    return(numeric(0))
+  }
+  full <- args[[which(n == max(n))[1]]]
+  # Doubles before any arithmetic: integer products would overflow to NA.
+  a <- lapply(args, function(x) rep_len(as.double(x), max(n)))
+  out <- tailSum(a$offset, a$z, a$scale, a$shift, a$drift, a$step, a$span)
+  attributes(out) <- attributes(full)
+  out
+}
+
+# The bound's arithmetic, written once: tailBound() and the test suite's
+# reference call it, and the platform check passes another platform's exp().
+# Each line is one double operation in the compiled core's order and
+# grouping; do not simplify it.
+tailTerms <- function(offset, z, scale, shift, drift, step, span, exp = base::exp) {
+  # steps stays a double: it may be huge, infinite, NaN or -0.
+  steps <- ceiling(span / step)
+  s2 <- step * scale
+  c1 <- s2 - ((step * steps) * drift)
+  s1 <- (scale + drift) * step
+  w1 <- 2 * ((s1 * s1) * steps)
+  d1 <- z - c1
+  t1 <- exp((-(d1 * d1)) / w1)
+  c2 <- shift + (s2 - offset)
+  w2 <- 2 * ((s2 * s2) * steps)
+  d2 <- z - c2
+  t2 <- exp((-(d2 * d2)) / w2)
+  list(first = t1, second = t2 * steps)
+}
+
+tailSum <- function(offset, z, scale, shift, drift, step, span, exp = base::exp) {
+  terms <- tailTerms(offset, z, scale, shift, drift, step, span, exp)
+  sum <- terms$second + terms$first
+  # which() drops NA and NaN, so a NaN sum is left as it is, not capped.
+  sum[which(1 < sum)] <- 1
+  sum
+}

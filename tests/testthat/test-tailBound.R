@@ -1,0 +1,65 @@
+# tailBound() is the bound written in R; the compiled core is reached through
+# the test probe (helper-probe.R).
+
+x87Arithmetic <- function() grepl("^i[3-6]86$", R.version$arch)
+
+test_that("tailBound gives the core's bits on the suite's cases", {
+  skip_if(x87Arithmetic(), "R's arithmetic rounds twice on the x87 unit here")
+  cases <- distTailCases()
+  got <- with(cases, tailBound(z, offset, scale, shift, drift, step, span))
+  expect_same_bits(got, do.call(distTailNative, cases), cases = cases)
+})
+
+test_that("tailBound gives the documented values and caps by one test", {
+  worked <- list(z = 2, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
+                 step = 0.5, span = 1.1)
+  at <- function(...) do.call(tailBound, utils::modifyList(worked, list(...)))
+  expect_equal(at(), 0.08072967911, tolerance = 1e-9)
+  expect_equal(at(span = 1), 0.01221372679, tolerance = 1e-9)
+  expect_equal(at(step = 2, span = -7), -2.127640716, tolerance = 1e-9)
+  expect_identical(at(z = 1), 1)
+  expect_identical(at(z = 0.25), 1)
+  expect_same_bits(at(z = Inf), 0)
+  # a NaN sum is not capped: the reversed test or pmin() would give 1
+  for (args in list(list(step = 0), list(span = Inf), list(scale = Inf),
+                    list(z = 0.25, span = 0))) {
+    expect_true(is.nan(do.call(at, args)), label = deparse(args))
+  }
+  expect_identical(at(z = NA), NA_real_)
+})
+
+test_that("tailBound recycles, converts and keeps attributes as dnorm() does", {
+  z <- c(a = 1, b = 2, c = 3)
+  got <- tailBound(z, 0.3, 0.7, 0.2, 0.1, 0.5, c(1.1, 11, 1.1))
+  expect_named(got, c("a", "b", "c"))
+  expect_same_bits(unname(got), c(tailBound(1, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1),
+                                  tailBound(2, 0.3, 0.7, 0.2, 0.1, 0.5, 11),
+                                  tailBound(3, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)))
+  # the first argument of full length gives the attributes
+  m <- matrix(c(1.1, 11, 50, 1e6), 2)
+  expect_identical(dim(tailBound(2, 0.3, 0.7, 0.2, 0.1, 0.5, m)), c(2L, 2L))
+  expect_identical(tailBound(numeric(0), 0.3, 0.7, 0.2, 0.1, 0.5, 1:3), numeric(0))
+  # integers become doubles first: 100000L * 100000L overflows to NA
+  expect_same_bits(tailBound(2L, 0L, 100000L, 0L, 0L, 100000L, 100000L),
+                   tailBound(2, 0, 1e5, 0, 0, 1e5, 1e5))
+  expect_same_bits(tailBound(TRUE, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1),
+                   tailBound(1, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1))
+  for (bad in list("2", factor(2), NULL, 2i, list(2))) {
+    expect_error(tailBound(bad, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1),
+                 "^Non-numeric argument to mathematical function$", label = deparse(bad))
+  }
+})
+
+test_that("the search can stop at an inner crossing, and tailBound shows it", {
+  z <- findZ(0.05, 0.3, 0.7, 40, 0.1, 0.5, 1.1)
+  expect_equal(z, 1.8958, tolerance = 1e-4)
+  grid <- seq(z + 0.01, 60, by = 0.01)
+  above <- grid[tailBound(grid, 0.3, 0.7, 40, 0.1, 0.5, 1.1) > 0.05]
+  expect_gt(min(above), 38)
+  expect_lt(max(above), 42)
+  # without the second bump the point found is the last crossing
+  z <- findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)
+  grid <- seq(z + 1e-9, 60, by = 0.01)
+  expect_false(any(tailBound(grid, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1) > 0.05))
+  expect_gt(tailBound(z - 1e-9, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1), 0.05)
+})
