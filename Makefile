@@ -39,6 +39,7 @@ check-floor: deps
 
 # Regenerates the Rcpp glue and the help pages after a signature or doc change.
 docs:
+	@$(RSCRIPT) tools/deps.R Rcpp roxygen2 >/dev/null
 	$(RSCRIPT) -e 'Rcpp::compileAttributes(); roxygen2::roxygenise()'
 	rm -f src/*.o src/*.so
 
