@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the test suite's calls under valgrind memcheck and under a gcc
-# AddressSanitizer + UndefinedBehaviorSanitizer build. Any report fails.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, then the core from 32
+# threads at once under ThreadSanitizer. Any report or difference fails.
 set -eu
 # valgrind's emulated long double changes how R parses some decimal
 # literals, so under it only the tests that compare the library with R's own
@@ -44,3 +45,11 @@ R_LIBS="$lib" QUORVANE_TESTS="$tests" QUORVANE_RUN=sanitizers \
   { cat "$work/asan.err"; echo "sanitizers: failed"; exit 1; }
 if grep -qE "runtime error|ERROR: AddressSanitizer" "$work/asan.err"; then cat "$work/asan.err"; exit 1; fi
 echo "sanitizers: no report from AddressSanitizer or UndefinedBehaviorSanitizer"
+
+# ThreadSanitizer: the core called from 32 threads at once, every result
+# compared with the bits of one thread
+g++ -O1 -g -fsanitize=thread -pthread -o "$work/threads" tools/native/threads.cpp src/tail_quantile.cpp
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$work/threads" 32 2>"$work/tsan.err" ||
+  { cat "$work/tsan.err"; echo "threads: failed"; exit 1; }
+if grep -q "ThreadSanitizer" "$work/tsan.err"; then cat "$work/tsan.err"; echo "threads: failed"; exit 1; fi
+echo "threads: no report from ThreadSanitizer"
