@@ -6,8 +6,11 @@
 # the reference computed with that target's own exp(). Every build must have
 # no fused multiply-add (and on 32-bit x86 no x87 arithmetic) in the core's
 # object. A control build with the source's guards removed must differ, or
-# not end within the time limit. Then the Windows build: mingw-w64 at -O2.
-# A target whose tools cannot be installed says "skipped" and why.
+# not end within the time limit. Then, run natively: x86-64 under glibc's
+# exp() for processors without FMA, a static musl build, and the Windows
+# build (mingw-w64) under wine at both x87 precisions. Each exp() met is
+# also compared with the correctly rounded one (MPFR). A target whose tools
+# cannot be installed says "skipped" and why.
 set -eu
 # QUORVANE_PLATFORM_TARGETS narrows the targets, as a pattern (i686|s390x).
 seconds=${QUORVANE_PLATFORM_SECONDS:-30}
@@ -35,8 +38,21 @@ sh tools/need.sh qemu-aarch64 qemu-user
 echo "$targets" | while read -r arch triplet qemu package pattern; do
   sh tools/need.sh "$triplet-g++" "$package"
 done
+sh tools/need.sh musl-gcc musl-tools
+sh tools/need.sh x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
+sh tools/need.sh wine wine wine64
+[ -f /usr/include/mpfr.h ] || sh tools/need.sh /usr/include/mpfr.h libmpfr-dev
 grep -v '^#pragma' src/tail_quantile.cpp >"$work/unguarded.cpp"
-Rscript tools/platform/reference.R cases "$work"
+
+# The correctly rounded exp(), where MPFR can be had.
+crexp=
+if gcc -O2 -o "$work/crexp" tools/platform/crexp.c -lmpfr -lgmp 2>"$work/crexp.log"; then
+  crexp="$work/crexp"
+else
+  echo "platform: correctly rounded comparison skipped: no MPFR (not root, or libmpfr-dev cannot be installed)"
+fi
+export QUORVANE_CREXP="$crexp"
+Rscript tools/platform/reference.R cases "$work" $crexp
 
 # One target: builds, instruction counts, then the R side runs and compares.
 check_target() {
@@ -96,24 +112,93 @@ $targets
 EOF
 finish || status=1
 
+# x86-64 under glibc's exp() for processors without FMA (glibc picks its
+# exp by processor; the tunable hides FMA and AVX2), and a static musl build,
+# whose exp() is its own. Both run here natively.
+printf '#!/bin/sh\nexec "$@"\n' >"$work/run-native"
+printf '#!/bin/sh\nGLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA exec "$@"\n' >"$work/run-nofma"
+chmod +x "$work/run-native" "$work/run-nofma"
+check_native() {
+  dir="$work/x86_64-nofma"; mkdir -p "$dir"
+  builds=
+  for cxx in g++ clang++; do
+    command -v "$cxx" >/dev/null 2>&1 || continue
+    $cxx -O2 -fpic -c -o "$dir/$cxx.o" src/tail_quantile.cpp
+    $cxx -O2 -o "$dir/$cxx" "$dir/$cxx.o" tools/platform/driver.cpp
+    label=gcc; [ "$cxx" = clang++ ] && label=clang
+    builds="$builds $label-library=$dir/$cxx"
+  done
+  Rscript tools/platform/reference.R target "$work" x86_64-nofma "$seconds" "$work/run-nofma" $builds
+}
+check_musl() {
+  if ! command -v musl-gcc >/dev/null 2>&1; then
+    echo "platform: musl: skipped: no musl-gcc (not root, or musl-tools cannot be installed)"; return 0
+  fi
+  dir="$work/musl"; mkdir -p "$dir"
+  # the core and driver need nothing from the C++ runtime, so musl's C
+  # library alone links them
+  g++ -O2 -fpic -c -o "$dir/core.o" src/tail_quantile.cpp
+  g++ -O2 -fno-exceptions -fno-asynchronous-unwind-tables -c -o "$dir/driver.o" tools/platform/driver.cpp
+  musl-gcc -static -o "$dir/gcc-library" "$dir/driver.o" "$dir/core.o" -Wl,--trace-symbol=exp 2>"$dir/trace"
+  echo "platform: musl: exp() linked from $(sed -n 's/.*: \(.*\): definition of exp$/\1/p' "$dir/trace" | sed 's|.*/||')"
+  Rscript tools/platform/reference.R target "$work" musl "$seconds" "$work/run-native" gcc-library="$dir/gcc-library"
+}
+
 # Windows: mingw-w64 at -O2 as Rtools builds, and with FMA allowed (-mfma),
-# where the guards must keep every product and sum apart; it need not run.
+# where the guards must keep every product and sum apart. The driver is
+# linked as R links a package DLL (static libgcc) against msvcrt and against
+# UCRT, and runs under wine at the x87 precision of R's main thread (64-bit,
+# mingw's start-up default) and at Windows' default for other threads
+# (53-bit): mingw's exp() is x87 code and follows it.
 mingw=x86_64-w64-mingw32-g++
-sh tools/need.sh "$mingw" g++-mingw-w64-x86-64
-if command -v "$mingw" >/dev/null 2>&1; then
+check_windows() {
+  if ! command -v "$mingw" >/dev/null 2>&1; then
+    echo "platform: windows: skipped: no $mingw (not root, or g++-mingw-w64-x86-64 cannot be installed)"; return 0
+  fi
+  ok=0
+  dir="$work/windows"; mkdir -p "$dir"
   fused='^vfn?m(add|sub)'
   for flags in "-O2" "-O2 -mfma"; do
-    $mingw $flags -c -o "$work/win.o" src/tail_quantile.cpp
-    n=$(forbidden x86_64-w64-mingw32-objdump "$work/win.o" "$fused")
+    $mingw $flags -c -o "$dir/win.o" src/tail_quantile.cpp
+    n=$(forbidden x86_64-w64-mingw32-objdump "$dir/win.o" "$fused")
     echo "platform: windows: mingw-w64 g++ $flags: $n fused instructions in the core"
-    [ "$n" -eq 0 ] || status=1
+    [ "$n" -eq 0 ] || ok=1
   done
-  $mingw -O2 -mfma -c -o "$work/win-control.o" "$work/unguarded.cpp"
-  n=$(forbidden x86_64-w64-mingw32-objdump "$work/win-control.o" "$fused")
+  $mingw -O2 -mfma -c -o "$dir/win-control.o" "$work/unguarded.cpp"
+  n=$(forbidden x86_64-w64-mingw32-objdump "$dir/win-control.o" "$fused")
   echo "platform: windows: control build (guards removed) -O2 -mfma: $n fused instructions"
-  [ "$n" -gt 0 ] || { echo "platform: windows: the control build shows nothing to guard"; status=1; }
-else
-  echo "platform: windows: skipped: no $mingw (not root, or g++-mingw-w64-x86-64 cannot be installed)"
-fi
+  [ "$n" -gt 0 ] || { echo "platform: windows: the control build shows nothing to guard"; ok=1; }
+  $mingw -dumpspecs | sed 's/-lmsvcrt/-lucrt/g' >"$dir/ucrt.specs"
+  $mingw -O2 -c -o "$dir/core.o" src/tail_quantile.cpp
+  for bits in 64 53; do
+    for crt in msvcrt ucrt; do
+      specs=; [ "$crt" = ucrt ] && specs="-specs=$dir/ucrt.specs"
+      $mingw $specs -O2 -static-libgcc -static-libstdc++ -DQUORVANE_X87_PRECISION=$bits \
+        -o "$dir/$crt-$bits.exe" tools/platform/driver.cpp "$dir/core.o" -Wl,--trace-symbol=exp 2>"$dir/trace"
+      [ "$bits" = 64 ] && echo "platform: windows: linked against $crt, exp() comes from $(sed -n 's/.*: \(.*\): definition of exp$/\1/p' "$dir/trace" | sed 's|.*/||')"
+    done
+  done
+  if ! command -v wine >/dev/null 2>&1; then
+    echo "platform: windows: runs skipped: no wine (not root, or wine cannot be installed)"; return $ok
+  fi
+  printf '#!/bin/sh\nWINEPREFIX=%s WINEDEBUG=-all exec wine "$@"\n' "$dir/prefix" >"$work/run-wine"
+  chmod +x "$work/run-wine"
+  # the first start makes the prefix; do it once, before any run in parallel
+  "$work/run-wine" "$dir/msvcrt-64.exe" e </dev/null >/dev/null 2>&1 || true
+  for bits in 64 53; do
+    Rscript tools/platform/reference.R target "$work" "windows-x87-$bits" "$seconds" "$work/run-wine" \
+      "gcc-msvcrt=$dir/msvcrt-$bits.exe" "gcc-ucrt=$dir/ucrt-$bits.exe" || ok=1
+  done
+  return $ok
+}
+
+check_native >"$work/native.log" 2>&1 &
+native=$!
+check_musl >"$work/musl.log" 2>&1 &
+musl=$!
+check_windows >"$work/windows.log" 2>&1 || status=1
+wait $native || status=1
+wait $musl || status=1
+cat "$work/native.log" "$work/musl.log" "$work/windows.log"
 echo "platform: done in $(( $(date +%s) - started )) s"
 exit $status

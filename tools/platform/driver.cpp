@@ -7,10 +7,16 @@
 // Doubles travel as 8 little-endian bytes whatever the target's byte order,
 // so that signed zeros and NaN payloads cross exactly. Searches flush each
 // result: a run stopped by the time limit shows which case did not end.
+// Built with QUORVANE_X87_PRECISION=53 or 64 on x86, it first sets the x87
+// unit's precision control, which an exp() written for the x87 unit obeys.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 double distTail(double, double, double, double, double, double, double);
 double findZ(double, double, double, double, double, double, double);
@@ -34,8 +40,26 @@ static void writeDouble(double x) {
     std::fwrite(b, 1, 8, stdout);
 }
 
+#if defined(QUORVANE_X87_PRECISION)
+static void setX87Precision() {
+    unsigned short cw;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    cw = static_cast<unsigned short>(cw & ~0x300);
+    cw = static_cast<unsigned short>(cw | (QUORVANE_X87_PRECISION == 64 ? 0x300 : 0x200));
+    __asm__ volatile("fldcw %0" : : "m"(cw));
+}
+#endif
+
 int main(int argc, char** argv) {
     if (argc != 2 || std::strlen(argv[1]) != 1) return 2;
+#if defined(_WIN32)
+    // the doubles are bytes: no newline translation
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+#if defined(QUORVANE_X87_PRECISION)
+    setX87Precision();
+#endif
     const char kind = argv[1][0];
     const int n = kind == 'q' ? 9 : kind == 'e' ? 1 : 7;
     double a[9];

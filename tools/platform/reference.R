@@ -1,11 +1,15 @@
 # The platform check's R side (tools/platform.sh).
-#   Rscript reference.R cases DIR
+#   Rscript reference.R cases DIR [CREXP]
 #     writes the test suite's cases and the exp() arguments that the
-#     reference needs for them.
+#     reference needs for them; with CREXP (tools/platform/crexp.c, MPFR),
+#     also the reference computed with the correctly rounded exp(), and how
+#     this machine's exp() compares with it.
 #   Rscript reference.R target DIR NAME SECONDS EMULATOR LABEL=EXE...
 #     computes the reference with this target's exp() in place of x86-64's,
 #     runs each build's driver under the emulator and compares its results
-#     bit for bit. A label ending in "control" must differ or not end.
+#     bit for bit. A label ending in "control" must differ or not end. The
+#     emulator may be any command that runs its arguments (a wrapper that
+#     sets the environment, or wine).
 args <- commandArgs(trailingOnly = TRUE)
 # the bound as the package writes it in R, then the suite's searches and cases
 sys.source(file.path("R", "tailBound.R"), envir = globalenv())
@@ -39,15 +43,101 @@ reference <- function(cases, exp) {
   list(want = want, asked = unique(unlist(asked)))
 }
 
+# Runs a program over a file of doubles: the doubles it wrote, and its exit
+# status (NULL output when the time limit stopped it).
+runProgram <- function(command, input, timeout, dir = tempdir()) {
+  output <- tempfile(tmpdir = dir)
+  status <- suppressWarnings(system2(command[1], command[-1], stdin = input, stdout = output,
+                                     stderr = FALSE, timeout = timeout))
+  got <- if (file.exists(output)) readDoubles(output) else numeric()
+  list(status = status, got = got)
+}
+
+# An exp() that differs from base::exp() at some arguments (x, y).
+patchedExp <- function(differs) {
+  function(x) {
+    y <- base::exp(x)
+    i <- match(x, differs$x)
+    y[!is.na(i)] <- differs$y[i[!is.na(i)]]
+    y
+  }
+}
+
+# The reference with a given exp(), asked of `source` (a function of a
+# vector of arguments) until the reference needs no argument not yet asked:
+# another exp() can send a search down another path. Only the values that
+# differ from base::exp() are kept for the look-up, which runs at every step
+# of every search.
+closedReference <- function(cases, source) {
+  asked <- numeric()
+  differs <- list(x = numeric(), y = numeric())
+  ref <- reference(cases, base::exp)
+  repeat {
+    ask <- ref$asked[!(ref$asked %in% asked)]
+    if (!length(ask)) break
+    got <- source(ask)
+    other <- !sameBits(got, base::exp(ask))
+    asked <- c(asked, ask)
+    if (!any(other)) break
+    differs <- list(x = c(differs$x, ask[other]), y = c(differs$y, got[other]))
+    ref <- reference(cases, patchedExp(differs))
+  }
+  list(want = ref$want, asked = ref$asked, all = asked, differs = differs)
+}
+
+crexpOf <- function(crexp, dir) {
+  function(x) {
+    input <- tempfile(tmpdir = dir)
+    writeDoubles(x, input)
+    r <- runProgram(c(crexp, "e"), input, 600, dir)
+    stopifnot(r$status == 0, length(r$got) == length(x))
+    r$got
+  }
+}
+
+# How an exp() (its values y at the arguments x) compares with the
+# correctly rounded one, and how many results its reference changes.
+crLine <- function(label, x, y, want, cr, crexp, dir) {
+  rounded <- crexpOf(crexp, dir)
+  correct <- patchedExp(cr$differs)(x)
+  # arguments the correctly rounded reference never asked for
+  new <- !(x %in% cr$all)
+  if (any(new)) correct[new] <- rounded(x[new])
+  wrong <- which(!sameBits(y, correct))
+  worst <- 0
+  if (length(wrong)) {
+    input <- tempfile(tmpdir = dir)
+    writeDoubles(rbind(x[wrong], y[wrong]), input)
+    r <- runProgram(c(crexp, "u"), input, 600, dir)
+    stopifnot(r$status == 0, length(r$got) == length(wrong))
+    worst <- max(r$got)
+  }
+  changed <- vapply(names(want), function(k) sum(!sameBits(want[[k]], cr$want[[k]])), 0)
+  cat(sprintf(paste0("platform: %s: exp() is not correctly rounded at %s of %s arguments (max %.4f ulp); ",
+                     "against the reference with the correctly rounded exp(), %d distTail, %d findZ ",
+                     "and %d instabilityQuantile results differ\n"),
+              label, format(length(wrong), big.mark = ","), format(length(x), big.mark = ","),
+              worst, changed[["t"]], changed[["z"]], changed[["q"]]))
+}
+
 if (args[1] == "cases") {
   dir <- args[2]
   cases <- lapply(kinds, function(k) k$cases())
   for (k in names(cases)) writeDoubles(t(as.matrix(cases[[k]])), file.path(dir, paste0(k, ".in")))
   x86 <- reference(cases, base::exp)
-  saveRDS(list(cases = cases, want = x86$want, asked = x86$asked), file.path(dir, "x86.rds"))
-  cat(sprintf("platform: %s cases (distTail %d, findZ %d, instabilityQuantile %d), %d exp() arguments\n",
+  cr <- NULL
+  if (length(args) >= 3) {
+    cr <- closedReference(cases, crexpOf(args[3], dir))
+  }
+  saveRDS(list(cases = cases, want = x86$want, asked = x86$asked, cr = cr), file.path(dir, "x86.rds"))
+  cat(sprintf("platform: %s cases (distTail %d, findZ %d, instabilityQuantile %d), %s exp() arguments\n",
               format(sum(vapply(cases, nrow, 0L)), big.mark = ","), nrow(cases$t),
-              nrow(cases$z), nrow(cases$q), length(x86$asked)))
+              nrow(cases$z), nrow(cases$q), format(length(x86$asked), big.mark = ",")))
+  if (!is.null(cr)) {
+    fma <- if (any(grepl("\\bfma\\b", readLines("/proc/cpuinfo", warn = FALSE)))) "FMA" else "non-FMA"
+    crLine(sprintf("x86-64 glibc (this processor's %s path, R's own exp)", fma),
+           x86$asked, base::exp(x86$asked), x86$want, cr, args[3], dir)
+  }
   quit(status = 0)
 }
 
@@ -59,49 +149,35 @@ emulator <- args[5]
 builds <- strsplit(args[-(1:5)], "=", fixed = TRUE)
 x86 <- readRDS(file.path(dir, "x86.rds"))
 work <- file.path(dir, target)
+dir.create(work, showWarnings = FALSE)
 say <- function(...) cat(sprintf("platform: %s: %s\n", target, sprintf(...)))
 
-# Runs one driver over a file of doubles. NULL when the time limit stopped it.
 runDriver <- function(exe, kind, input, timeout) {
-  output <- tempfile(tmpdir = work)
-  status <- suppressWarnings(system2(emulator, c(exe, kind), stdin = input, stdout = output,
-                                     stderr = FALSE, timeout = timeout))
-  got <- if (file.exists(output)) readDoubles(output) else numeric()
-  list(status = status, got = got)
+  runProgram(c(emulator, exe, kind), input, timeout, work)
 }
 
-# This target's exp() at every argument the reference asks for. Where it
-# differs from x86-64's the search may take another path and ask for new
-# arguments, so repeat until none is new.
+# This target's exp() at every argument the reference asks for.
 first <- builds[[1]][2]
-asked <- numeric()
-differs <- list(x = numeric(), y = numeric())
-patched <- function(x) {
-  y <- base::exp(x)
-  i <- match(x, differs$x)
-  y[!is.na(i)] <- differs$y[i[!is.na(i)]]
-  y
-}
-ref <- x86
-repeat {
-  ask <- ref$asked[!(ref$asked %in% asked)]
-  if (!length(ask)) break
+targetExp <- function(x) {
   input <- tempfile(tmpdir = work)
-  writeDoubles(ask, input)
+  writeDoubles(x, input)
   r <- runDriver(first, "e", input, 600)
-  stopifnot(r$status == 0, length(r$got) == length(ask))
-  other <- !sameBits(r$got, base::exp(ask))
-  asked <- c(asked, ask)
-  if (!any(other)) break
-  differs$x <- c(differs$x, ask[other])
-  differs$y <- c(differs$y, r$got[other])
-  ref <- reference(x86$cases, patched)
+  stopifnot(r$status == 0, length(r$got) == length(x))
+  r$got
 }
+ref <- closedReference(x86$cases, targetExp)
+asked <- ref$all
+differs <- ref$differs
 want <- ref$want
 total <- sum(lengths(want))
+crexp <- Sys.getenv("QUORVANE_CREXP")
 expOnly <- sum(vapply(names(want), function(k) sum(!sameBits(want[[k]], x86$want[[k]])), 0))
-say("exp() differs from x86-64's at %d of %d arguments; %d of %s values differ from x86-64's reference (exp only)",
-    length(differs$x), length(asked), expOnly, format(total, big.mark = ","))
+say("exp() differs from x86-64's at %s of %s arguments; %d of %s values differ from x86-64's reference (exp only)",
+    format(length(differs$x), big.mark = ","), format(length(asked), big.mark = ","),
+    expOnly, format(total, big.mark = ","))
+if (nzchar(crexp) && !is.null(x86$cr)) {
+  crLine(target, ref$asked, patchedExp(differs)(ref$asked), want, x86$cr, crexp, work)
+}
 
 failed <- FALSE
 for (b in builds) {
