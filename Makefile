@@ -2,7 +2,7 @@
 R ?= R
 RSCRIPT ?= Rscript
 
-.PHONY: demo test test-long check-native check-floor bench install deps docs clean
+.PHONY: demo test test-long check-native check-floor check-r bench install deps docs clean
 
 # Rcpp to build; testthat, knitr and markdown to test and build the vignette.
 deps:
@@ -36,6 +36,12 @@ check-native: deps
 # from its source in a private library; the usual Rcpp is left alone.
 check-floor: deps
 	@sh tools/floor.sh
+
+# The suite on R 4.0.4, the newest R in Debian sid (with R CMD check
+# --as-cran) and 32-bit x86 R, each in a Debian chroot (root only; about
+# ten minutes, most of it downloads).
+check-r: deps
+	@sh tools/check-r.sh
 
 # Regenerates the Rcpp glue and the help pages after a signature or doc change.
 docs:

@@ -37,3 +37,27 @@ sameObject <- function(a, b) {
   skip_if(isFALSE(dll), "the native probe could not be compiled")
   .Call(getNativeSymbolInfo("probe_same_object", dll), a, b)
 }
+
+# An arithmetic operator that rounds once to double, from the probe, for
+# the reference on 32-bit x86 (helper-reference.R). Anything but two
+# doubles, and unary minus, which is exact, stay with R.
+sse2Operator <- function(op) {
+  base <- match.fun(op)
+  force(op)
+  routine <- NULL
+  function(e1, e2) {
+    if (missing(e2)) return(base(e1))
+    if (!is.double(e1) || !is.double(e2)) return(base(e1, e2))
+    if (is.null(routine)) {
+      dll <- probeDll()
+      skip_if(isFALSE(dll), "the native probe could not be compiled")
+      routine <<- getNativeSymbolInfo("probe_arith", dll)
+    }
+    .Call(routine, op, e1, e2)
+  }
+}
+
+# R on 32-bit x86 computes on the x87 unit: its products, quotients and
+# sums can round twice, once to the unit's 64-bit significand and again to
+# double, and then differ in their last bit from one double operation.
+x87Arithmetic <- function() grepl("^i[3-6]86$", R.version$arch)

@@ -62,6 +62,22 @@ instabilityQuantileRef <- function(alpha, offset, scale, drift, step, shift,
   sum
 }
 
+# Where R's arithmetic rounds twice (x87), the reference's +, -, * and /
+# become single double operations from the probe, so that it still rounds
+# every step as the core does. The bound's code is the package's own, run
+# with those operators in scope.
+if (x87Arithmetic()) {
+  sse2 <- new.env(parent = environment())
+  for (op in c("+", "-", "*", "/")) assign(op, sse2Operator(op), envir = sse2)
+  for (f in c("tailTerms", "tailSum")) {
+    assign(f, `environment<-`(get(f), sse2), envir = sse2)
+  }
+  tailRef <- get("tailSum", envir = sse2)
+  findZRef <- `environment<-`(findZRef, sse2)
+  instabilityQuantileRef <- `environment<-`(instabilityQuantileRef, sse2)
+  rm(sse2, op, f)
+}
+
 # Equal bits: any NaN equals any NaN, and +0 differs from -0.
 sameBits <- function(x, y) {
   (is.na(x) & is.na(y)) | (!is.na(x) & !is.na(y) & x == y & 1 / x == 1 / y)

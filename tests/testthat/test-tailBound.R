@@ -1,10 +1,8 @@
 # tailBound() is the bound written in R; the compiled core is reached through
 # the test probe (helper-probe.R).
 
-x87Arithmetic <- function() grepl("^i[3-6]86$", R.version$arch)
-
 test_that("tailBound gives the core's bits on the suite's cases", {
-  skip_if(x87Arithmetic(), "R's arithmetic rounds twice on the x87 unit here")
+  skip_if(x87Arithmetic(), "R's arithmetic rounds twice on the x87 unit here, as the help says; the core is compared there with a reference whose every step rounds once (test-reference.R)")
   cases <- distTailCases()
   got <- with(cases, tailBound(z, offset, scale, shift, drift, step, span))
   expect_same_bits(got, do.call(distTailNative, cases), cases = cases)

@@ -1,6 +1,22 @@
 /* Calls the library's exported native functions directly, the way other
  * native code linking against it would: distTail has no R routine. The
- * library is already loaded by R, so it is only looked up, not loaded. */
+ * library is already loaded by R, so it is only looked up, not loaded.
+ * Also gives the reference one IEEE double operation per arithmetic step
+ * where R's own arithmetic rounds twice (the x87 unit of 32-bit x86). */
+
+/* As in the core: SSE2 on 32-bit x86, and no contraction anywhere. */
+#if defined(__i386__) && defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse2"))), apply_to = function)
+#define PROBE_SSE2_PUSHED
+#elif defined(__i386__) && defined(__GNUC__)
+#pragma GCC target("sse2", "fpmath=sse")
+#endif
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
 #include <dlfcn.h>
 #include <R.h>
 #include <Rinternals.h>
@@ -34,3 +50,29 @@ SEXP probe_same_object(SEXP a, SEXP b)
 {
     return ScalarLogical(a == b);
 }
+
+/* e1 op e2 over double vectors, recycled as R recycles: one rounding each. */
+SEXP probe_arith(SEXP op, SEXP e1, SEXP e2)
+{
+    const char o = CHAR(STRING_ELT(op, 0))[0];
+    R_xlen_t n1 = XLENGTH(e1), n2 = XLENGTH(e2);
+    R_xlen_t n = (n1 == 0 || n2 == 0) ? 0 : (n1 > n2 ? n1 : n2);
+    SEXP out = PROTECT(allocVector(REALSXP, n));
+    const double *a = REAL(e1), *b = REAL(e2);
+    double *r = REAL(out);
+    for (R_xlen_t i = 0; i < n; i++) {
+        volatile double x = a[i % n1], y = b[i % n2];
+        switch (o) {
+        case '+': r[i] = x + y; break;
+        case '-': r[i] = x - y; break;
+        case '*': r[i] = x * y; break;
+        default: r[i] = x / y; break;
+        }
+    }
+    UNPROTECT(1);
+    return out;
+}
+
+#if defined(PROBE_SSE2_PUSHED)
+#pragma clang attribute pop
+#endif
