@@ -56,8 +56,3 @@ sse2Operator <- function(op) {
     .Call(routine, op, e1, e2)
   }
 }
-
-# R on 32-bit x86 computes on the x87 unit: its products, quotients and
-# sums can round twice, once to the unit's 64-bit significand and again to
-# double, and then differ in their last bit from one double operation.
-x87Arithmetic <- function() grepl("^i[3-6]86$", R.version$arch)

@@ -62,6 +62,11 @@ instabilityQuantileRef <- function(alpha, offset, scale, drift, step, shift,
   sum
 }
 
+# R on 32-bit x86 computes on the x87 unit: its products, quotients and
+# sums can round twice, once to the unit's 64-bit significand and again to
+# double, and then differ in their last bit from one double operation.
+x87Arithmetic <- function() grepl("^i[3-6]86$", R.version$arch)
+
 # Where R's arithmetic rounds twice (x87), the reference's +, -, * and /
 # become single double operations from the probe, so that it still rounds
 # every step as the core does. The bound's code is the package's own, run
