@@ -168,13 +168,18 @@ check_windows() {
   n=$(forbidden x86_64-w64-mingw32-objdump "$dir/win-control.o" "$fused")
   echo "platform: windows: control build (guards removed) -O2 -mfma: $n fused instructions"
   [ "$n" -gt 0 ] || { echo "platform: windows: the control build shows nothing to guard"; ok=1; }
-  $mingw -dumpspecs | sed 's/-lmsvcrt/-lucrt/g' >"$dir/ucrt.specs"
+  # This toolchain's default libraries name msvcrt; for UCRT the same list
+  # is given by hand with ucrt in its place.
+  ucrt="-nodefaultlibs -Wl,-Bstatic -lstdc++ -Wl,-Bdynamic -lmingw32 -lgcc -lgcc_eh -lmoldname -lmingwex -lucrt -ladvapi32 -lshell32 -luser32 -lkernel32"
   $mingw -O2 -c -o "$dir/core.o" src/tail_quantile.cpp
   for bits in 64 53; do
     for crt in msvcrt ucrt; do
-      specs=; [ "$crt" = ucrt ] && specs="-specs=$dir/ucrt.specs"
-      $mingw $specs -O2 -static-libgcc -static-libstdc++ -DQUORVANE_X87_PRECISION=$bits \
-        -o "$dir/$crt-$bits.exe" tools/platform/driver.cpp "$dir/core.o" -Wl,--trace-symbol=exp 2>"$dir/trace"
+      libs=; [ "$crt" = ucrt ] && libs=$ucrt
+      $mingw -O2 -static-libgcc -static-libstdc++ -DQUORVANE_X87_PRECISION=$bits \
+        -o "$dir/$crt-$bits.exe" tools/platform/driver.cpp "$dir/core.o" $libs -Wl,--trace-symbol=exp 2>"$dir/trace"
+      # the import table shows which runtime the program loads
+      x86_64-w64-mingw32-objdump -p "$dir/$crt-$bits.exe" | grep -qi "DLL Name: $( [ "$crt" = ucrt ] && echo api-ms-win-crt || echo msvcrt)" ||
+        { echo "platform: windows: the $crt build does not import $crt"; ok=1; }
       [ "$bits" = 64 ] && echo "platform: windows: linked against $crt, exp() comes from $(sed -n 's/.*: \(.*\): definition of exp$/\1/p' "$dir/trace" | sed 's|.*/||')"
     done
   done
