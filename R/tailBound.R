@@ -73,24 +73,33 @@ tailBound <- function(z, offset, scale, shift, drift, step, span) {
   out
 }
 
-# The bound's arithmetic, written once: tailBound() and the test suite's
-# reference call it, and the platform check passes another platform's exp().
-# Each line is one double operation in the compiled core's order and
-# grouping; do not simplify it.
-tailTerms <- function(offset, z, scale, shift, drift, step, span, exp = base::exp) {
+# The bound's arithmetic, written once: tailBound(), exceedanceIntervals(),
+# the test suite's reference and the platform check (which passes another
+# platform's exp()) all call it. Each line is one double operation in the
+# compiled core's order and grouping; do not simplify it.
+tailShape <- function(offset, scale, shift, drift, step, span) {
   # steps stays a double: it may be huge, infinite, NaN or -0.
   steps <- ceiling(span / step)
   s2 <- step * scale
   c1 <- s2 - ((step * steps) * drift)
   s1 <- (scale + drift) * step
   w1 <- 2 * ((s1 * s1) * steps)
-  d1 <- z - c1
-  t1 <- exp((-(d1 * d1)) / w1)
   c2 <- shift + (s2 - offset)
   w2 <- 2 * ((s2 * s2) * steps)
-  d2 <- z - c2
-  t2 <- exp((-(d2 * d2)) / w2)
-  list(first = t1, second = t2 * steps)
+  list(steps = steps, c1 = c1, w1 = w1, c2 = c2, w2 = w2)
+}
+
+# A term at z from its centre and denominator: exp(-(d^2) / w), the square
+# negated before the division.
+tailTerm <- function(z, centre, w, exp = base::exp) {
+  d <- z - centre
+  exp((-(d * d)) / w)
+}
+
+tailTerms <- function(offset, z, scale, shift, drift, step, span, exp = base::exp) {
+  shape <- tailShape(offset, scale, shift, drift, step, span)
+  list(first = tailTerm(z, shape$c1, shape$w1, exp),
+       second = tailTerm(z, shape$c2, shape$w2, exp) * shape$steps)
 }
 
 tailSum <- function(offset, z, scale, shift, drift, step, span, exp = base::exp) {

@@ -74,7 +74,7 @@ x87Arithmetic <- function() grepl("^i[3-6]86$", R.version$arch)
 if (x87Arithmetic()) {
   sse2 <- new.env(parent = environment())
   for (op in c("+", "-", "*", "/")) assign(op, sse2Operator(op), envir = sse2)
-  for (f in c("tailTerms", "tailSum")) {
+  for (f in c("tailShape", "tailTerm", "tailTerms", "tailSum")) {
     assign(f, `environment<-`(get(f), sse2), envir = sse2)
   }
   tailRef <- get("tailSum", envir = sse2)
