@@ -92,7 +92,11 @@ exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) 
   }
   # Bare doubles from here on: names or a class must not reach the result.
   x <- lapply(x, as.double)
-  shape <- tailShape(x$offset, x$scale, x$shift, x$drift, x$step, x$span)
+  # The terms at a list of points, and the shape they share.
+  termsAt <- function(z) {
+    boundArithmetic(z, x$offset, x$scale, x$shift, x$drift, x$step, x$span, terms = TRUE)
+  }
+  shape <- termsAt(0)
   steps <- shape$steps
   if (!(is.finite(steps) && steps > 0)) {
     stop(simpleError(paste0("the step count ceiling(span / step) must be positive ",
@@ -108,36 +112,33 @@ exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) 
   if (alpha < 0) return(data.frame(from = 0, to = Inf))
 
   # A term with a zero denominator or an infinite centre is 0 off its
-  # centre and is left out: an infinite centre makes it 0 everywhere.
+  # centre and is left out. Past the distance `reach` from its centre a
+  # term is at most alpha / 2 (or 0, where exp() underflows); the margin
+  # outweighs any rounding of d^2 / w.
   c1 <- shape$c1
-  w1 <- shape$w1
   c2 <- shape$c2
-  w2 <- shape$w2
-  # Past this distance from its centre a term is at most alpha / 2 (or 0,
-  # where exp() underflows); the margin outweighs any rounding of d^2 / w.
-  top <- -Inf
-  if (w1 > 0 && is.finite(c1)) {
-    top <- c1 + sqrt(w1 * min(log(2 / alpha), 746)) * (1 + 1e-6)
-  } else {
-    c1 <- Inf
-    w1 <- 1
-  }
-  if (w2 > 0 && is.finite(c2)) {
-    top <- max(top, c2 + sqrt(w2 * min(log(2 * steps / alpha), 746)) * (1 + 1e-6))
-  } else {
-    c2 <- Inf
-    w2 <- 1
-  }
+  on1 <- shape$w1 > 0 && is.finite(c1)
+  on2 <- shape$w2 > 0 && is.finite(c2)
+  reach <- function(centre, w, level) centre + sqrt(w * min(level, 746)) * (1 + 1e-6)
+  top <- max(if (on1) reach(c1, shape$w1, log(2 / alpha)) else -Inf,
+             if (on2) reach(c2, shape$w2, log(2 * steps / alpha)) else -Inf)
   if (!(top > 0)) return(stretches(numeric(0), logical(0)))
   top <- min(top, .Machine$double.xmax)
+  if (!on1) c1 <- Inf
+  if (!on2) c2 <- Inf
+  values <- function(z) {
+    t <- termsAt(z)
+    list(first = if (on1) t$first else 0 * z, second = if (on2) t$second else 0 * z)
+  }
 
   pieces <- 32L
   cut <- seq_len(pieces - 1L) / pieces
   lo <- 0
   hi <- top
   ends <- c(lo, hi)
-  first <- tailTerm(ends, c1, w1)
-  second <- tailTerm(ends, c2, w2) * steps
+  v <- values(ends)
+  first <- v$first
+  second <- v$second
   # The second term first, as tailBound() adds them.
   points <- ends
   tests <- (second + first) > alpha
@@ -164,8 +165,9 @@ exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) 
     if (!any(open)) break
     lo <- lo[open]
     new <- rep.int(hi[open] - lo, pieces - 1L) * rep(cut, each = length(lo)) + lo
-    first <- tailTerm(new, c1, w1)
-    second <- tailTerm(new, c2, w2) * steps
+    v <- values(new)
+    first <- v$first
+    second <- v$second
     points <- c(points, new)
     tests <- c(tests, (second + first) > alpha)
     # Each piece's ends and the terms' values there, column by column.

@@ -56,6 +56,17 @@
 #' range(above)
 #' @export
 tailBound <- function(z, offset, scale, shift, drift, step, span) {
+  # One point of bare doubles, as inside uniroot() or optimize(): straight
+  # to the arithmetic, which gives the same bits as the general path.
+  if (is.double(z) && length(z) == 1L && is.null(attributes(z)) &&
+      is.double(offset) && length(offset) == 1L && is.null(attributes(offset)) &&
+      is.double(scale) && length(scale) == 1L && is.null(attributes(scale)) &&
+      is.double(shift) && length(shift) == 1L && is.null(attributes(shift)) &&
+      is.double(drift) && length(drift) == 1L && is.null(attributes(drift)) &&
+      is.double(step) && length(step) == 1L && is.null(attributes(step)) &&
+      is.double(span) && length(span) == 1L && is.null(attributes(span))) {
+    return(boundArithmetic(z, offset, scale, shift, drift, step, span))
+  }
   args <- list(z = z, offset = offset, scale = scale, shift = shift,
                drift = drift, step = step, span = span)
   if (!all(vapply(args, function(a) is.numeric(a) || is.logical(a), TRUE))) {
@@ -68,44 +79,42 @@ tailBound <- function(z, offset, scale, shift, drift, step, span) {
   full <- args[[which(n == max(n))[1]]]
   # Doubles before any arithmetic: integer products would overflow to NA.
   a <- lapply(args, function(x) rep_len(as.double(x), max(n)))
-  out <- tailSum(a$offset, a$z, a$scale, a$shift, a$drift, a$step, a$span)
+  out <- boundArithmetic(a$z, a$offset, a$scale, a$shift, a$drift, a$step, a$span)
   attributes(out) <- attributes(full)
   out
 }
 
-# The bound's arithmetic, written once: tailBound(), exceedanceIntervals(),
-# the test suite's reference and the platform check (which passes another
-# platform's exp()) all call it. Each line is one double operation in the
-# compiled core's order and grouping; do not simplify it.
-tailShape <- function(offset, scale, shift, drift, step, span) {
+# The default exp(), bound once: base::exp as a default argument would be
+# looked up again on every call.
+baseExp <- base::exp
+
+# The bound's arithmetic, written once, in tailBound()'s argument order:
+# tailBound(), exceedanceIntervals() (which asks for the terms), the test
+# suite's reference and the platform check (which passes another platform's
+# exp()) all run it. Each line is one double operation in the compiled
+# core's order and grouping; do not simplify it. It is one function, not
+# several, because a call costs as much as the arithmetic at one point.
+boundArithmetic <- function(z, offset, scale, shift, drift, step, span,
+                            exp = baseExp, terms = FALSE) {
   # steps stays a double: it may be huge, infinite, NaN or -0.
   steps <- ceiling(span / step)
   s2 <- step * scale
   c1 <- s2 - ((step * steps) * drift)
   s1 <- (scale + drift) * step
   w1 <- 2 * ((s1 * s1) * steps)
+  d1 <- z - c1
+  # the square negated, then divided
+  t1 <- exp((-(d1 * d1)) / w1)
   c2 <- shift + (s2 - offset)
   w2 <- 2 * ((s2 * s2) * steps)
-  list(steps = steps, c1 = c1, w1 = w1, c2 = c2, w2 = w2)
-}
-
-# A term at z from its centre and denominator: exp(-(d^2) / w), the square
-# negated before the division.
-tailTerm <- function(z, centre, w, exp = base::exp) {
-  d <- z - centre
-  exp((-(d * d)) / w)
-}
-
-tailTerms <- function(offset, z, scale, shift, drift, step, span, exp = base::exp) {
-  shape <- tailShape(offset, scale, shift, drift, step, span)
-  list(first = tailTerm(z, shape$c1, shape$w1, exp),
-       second = tailTerm(z, shape$c2, shape$w2, exp) * shape$steps)
-}
-
-tailSum <- function(offset, z, scale, shift, drift, step, span, exp = base::exp) {
-  terms <- tailTerms(offset, z, scale, shift, drift, step, span, exp)
-  sum <- terms$second + terms$first
-  # which() drops NA and NaN, so a NaN sum is left as it is, not capped.
-  sum[which(1 < sum)] <- 1
+  d2 <- z - c2
+  t2 <- exp((-(d2 * d2)) / w2)
+  if (terms) {
+    return(list(first = t1, second = t2 * steps, steps = steps,
+                c1 = c1, w1 = w1, c2 = c2, w2 = w2))
+  }
+  sum <- (t2 * steps) + t1
+  # NA in a logical index skips that element, so a NaN sum stays NaN.
+  sum[1 < sum] <- 1
   sum
 }

@@ -44,7 +44,7 @@ interiorTailCases <- function(n) {
 }
 
 bothTermsMatter <- function(cases) {
-  t <- do.call(tailTerms, cases)
+  t <- do.call(boundArithmetic, c(cases, terms = TRUE))
   sum <- t$second + t$first
   !is.na(sum) & sum > 0 & sum < 1 & pmin(t$first, t$second) >= sum / 16
 }
@@ -71,7 +71,7 @@ findZCases <- function() {
   random <- withSeed(2, {
     n <- 600
     inner <- interiorTailCases(2400)
-    rbind(data.frame(alpha = do.call(tailRef, inner), inner[c("offset", "scale", "shift",
+    rbind(data.frame(alpha = do.call(boundArithmetic, inner), inner[c("offset", "scale", "shift",
                                                                "drift", "step", "span")]),
           data.frame(alpha = draw(n, 0, 0.5), offset = draw(n, -2, 2),
                      scale = draw(n, 0, 3), shift = draw(n, -2, 2),

@@ -1,12 +1,10 @@
-# An independent transcription of the core's arithmetic in plain R, for
-# comparison with the compiled library bit for bit. R performs one IEEE
-# double operation per arithmetic call and uses the same C exp() and ceil().
-# The bound itself is the package's tailTerms() and tailSum()
-# (R/tailBound.R), the code behind tailBound(); the searches below are
-# vectorised over cases so that thousands run in a fraction of a second.
-# `exp` can be replaced by another platform's values (tools/platform.sh).
-
-tailRef <- tailSum
+# The core's arithmetic in plain R, for comparison with the compiled library
+# bit for bit. R performs one IEEE double operation per arithmetic call and
+# uses the same C exp() and ceil(). The bound is the package's own
+# boundArithmetic() (R/tailBound.R), the code behind tailBound(); the
+# searches below are written here again, vectorised over cases so that
+# thousands run in a fraction of a second. `exp` can be replaced by another
+# platform's values (tools/platform.sh).
 
 recycle <- function(...) {
   args <- list(...)
@@ -27,7 +25,7 @@ findZRef <- function(alpha, offset, scale, shift, drift, step, span, exp = base:
   while (length(active)) {
     a <- lapply(args, `[`, active)
     p <- point[active]
-    tail <- tailRef(a$offset, p, a$scale, a$shift, a$drift, a$step, a$span, exp)
+    tail <- boundArithmetic(p, a$offset, a$scale, a$shift, a$drift, a$step, a$span, exp)
     pass <- !is.na(tail) & !is.na(a$alpha) & tail <= a$alpha
     upper[active[pass]] <- p[pass]
     lower[active[!pass]] <- p[!pass]
@@ -74,13 +72,10 @@ x87Arithmetic <- function() grepl("^i[3-6]86$", R.version$arch)
 if (x87Arithmetic()) {
   sse2 <- new.env(parent = environment())
   for (op in c("+", "-", "*", "/")) assign(op, sse2Operator(op), envir = sse2)
-  for (f in c("tailShape", "tailTerm", "tailTerms", "tailSum")) {
-    assign(f, `environment<-`(get(f), sse2), envir = sse2)
-  }
-  tailRef <- get("tailSum", envir = sse2)
+  boundArithmetic <- `environment<-`(boundArithmetic, sse2)
   findZRef <- `environment<-`(findZRef, sse2)
   instabilityQuantileRef <- `environment<-`(instabilityQuantileRef, sse2)
-  rm(sse2, op, f)
+  rm(sse2, op)
 }
 
 # Equal bits: any NaN equals any NaN, and +0 differs from -0.

@@ -53,6 +53,16 @@ test_that("a coercion warning, and the error it becomes, name the user's call", 
   expect_identical(conditionCall(cnd), quote(findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1 + 1i)))
 })
 
+test_that("R's own errors inside a routine call name the user's call too", {
+  # A long vector is the real case (test-long.R); any R error raised while
+  # the routine runs goes the same way, with its class and message kept.
+  cnd <- tryCatch(quorvane:::withUserCall(stop("raised inside"), quote(findZ(1))),
+                  error = identity)
+  expect_identical(class(cnd), c("simpleError", "error", "condition"))
+  expect_identical(conditionMessage(cnd), "raised inside")
+  expect_identical(conditionCall(cnd), quote(findZ(1)))
+})
+
 test_that("the routines keep to their registered argument counts", {
   expect_error(.Call(quorvane:::`_quorvane_findZ`, 1, 2, 3, 4, 5, 6),
                "Incorrect number of arguments (6), expecting 7", fixed = TRUE)

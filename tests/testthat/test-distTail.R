@@ -48,5 +48,5 @@ test_that("the step count is the ceiling of the quotient, with no tolerance", {
   expect_false(sameBits(tailAt(step = 0.3, span = 2.1), tailAt(step = 0.3, span = 2.1 - 1e-9)))
   expect_same_bits(tailAt(span = 1e-320), tailAt(span = 0.5))
   expect_same_bits(tailAt(span = 1e-320, step = 1e10), tailAt(span = 0, step = 1e10))
-  expect_same_bits(tailAt(span = 2^52, step = 1), tailRef(0.3, 2, 0.7, 0.2, 0.1, 1, 2^52))
+  expect_same_bits(tailAt(span = 2^52, step = 1), boundArithmetic(2, 0.3, 0.7, 0.2, 0.1, 1, 2^52))
 })

@@ -77,9 +77,8 @@ test_that("a zero first point that passes ends at once with +0, never -0", {
 test_that("the result brackets the point where the bound crosses alpha", {
   for (alpha in c(0.2, 0.05, 1e-3, 1e-6)) {
     z <- callFindZ(alpha = alpha, span = 11)
-    tailAt <- function(x) tailRef(0.3, x, 0.7, 0.2, 0.1, 0.5, 11)
-    expect_gt(tailAt(z - 2e-10), alpha)
-    expect_lte(tailAt(z + 2e-10), alpha)
+    expect_gt(tailBound(z - 2e-10, 0.3, 0.7, 0.2, 0.1, 0.5, 11), alpha)
+    expect_lte(tailBound(z + 2e-10, 0.3, 0.7, 0.2, 0.1, 0.5, 11), alpha)
   }
 })
 

@@ -17,12 +17,31 @@ test_that("a long vector ends the call with an R error and harms nothing", {
               "set QUORVANE_LONG_TESTS=true (make test-long) to run")
   # R itself refuses the length of a long vector inside the conversion, so
   # this is R's error rather than the classed conversion error.
+  # It still names the user's call, not the generated wrapper's.
   long <- raw(2^31)
   for (i in c(1, 7)) {
     args <- as.list(unlist(worked))
-    args[[i]] <- long
-    expect_error(do.call(findZ, unname(args)), "long vector")
+    args[[i]] <- quote(long)
+    call <- as.call(c(quote(findZ), unname(args)))
+    cnd <- tryCatch(eval(call), error = identity)
+    expect_match(conditionMessage(cnd), "long vectors not supported yet")
+    expect_identical(class(cnd), c("simpleError", "error", "condition"))
+    expect_identical(conditionCall(cnd), call)
   }
+  cnd <- tryCatch(instabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 1.1, long),
+                  error = identity)
+  expect_identical(conditionCall(cnd),
+                   quote(instabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 1.1, long)))
   rm(long)
   expect_same_bits(callFindZ(), findZRef(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)$z)
+})
+
+test_that("exceedanceIntervals agrees with a brute-force scan on many more parameters", {
+  skip_if_not(identical(Sys.getenv("QUORVANE_LONG_TESTS"), "true"),
+              "set QUORVANE_LONG_TESTS=true (make test-long) to run")
+  cases <- stretchCases(3000, 18)
+  for (i in seq_len(nrow(cases))) {
+    got <- do.call(exceedanceIntervals, unname(as.list(cases[i, ])))
+    do.call(expect_stretches_match, c(list(got), as.list(cases[i, ])))
+  }
 })

@@ -8,7 +8,7 @@ test_that("distTail matches the reference bit for bit", {
   # bits cannot show; most cases must sit where both terms count
   expect_gt(mean(bothTermsMatter(cases)), 0.5)
   got <- do.call(distTailNative, cases)
-  expect_same_bits(got, do.call(tailRef, cases), cases = cases)
+  expect_same_bits(got, do.call(boundArithmetic, cases), cases = cases)
 })
 
 test_that("findZ matches the reference bit for bit", {

@@ -26,7 +26,7 @@ hex <- function(x) {
   apply(matrix(as.character(bits(x)), nrow = 8), 2, paste, collapse = "")
 }
 
-kinds <- list(t = list(fun = tailRef, cases = distTailCases),
+kinds <- list(t = list(fun = boundArithmetic, cases = distTailCases),
               z = list(fun = function(...) findZRef(...)$z, cases = findZCases),
               q = list(fun = instabilityQuantileRef, cases = instabilityQuantileCases))
 
