@@ -8,9 +8,12 @@ RSCRIPT ?= Rscript
 deps:
 	@$(RSCRIPT) tools/deps.R Rcpp testthat knitr markdown >/dev/null
 
+# From a built tarball, so that the vignette is built and installed too.
 install: deps
-	@lib=$$($(RSCRIPT) tools/deps.R Rcpp) && $(R) CMD INSTALL --preclean -l "$$lib" . >install.log 2>&1 \
-	  || { cat install.log; exit 1; }; rm -f install.log
+	@rm -rf install.tmp && mkdir install.tmp && (cd install.tmp && $(R) CMD build --no-manual .. >build.log 2>&1) \
+	  || { cat install.tmp/build.log; exit 1; }
+	@lib=$$($(RSCRIPT) tools/deps.R Rcpp) && $(R) CMD INSTALL -l "$$lib" install.tmp/quorvane_*.tar.gz >install.tmp/install.log 2>&1 \
+	  || { cat install.tmp/install.log; exit 1; }; rm -rf install.tmp
 
 demo: install
 	@$(RSCRIPT) tools/demo.R
@@ -50,4 +53,4 @@ docs:
 	rm -f src/*.o src/*.so
 
 clean:
-	rm -rf check src/*.o src/*.so quorvane_*.tar.gz
+	rm -rf check install.tmp src/*.o src/*.so quorvane_*.tar.gz

@@ -49,8 +49,9 @@
 #'   bound becomes exactly 0 (26.9456 at the worked values), which is also
 #'   where [findZ()] ends.
 #' * A zero spread (`scale` of 0, or `scale + drift` of 0) makes that term 0
-#'   at every point but its centre, where the bound is NaN; that term is
-#'   left out, and the stretches are those of the other term. An infinite
+#'   at every point but at (or within about 1e-162 of) its centre, where the
+#'   bound is NaN; that term is left out, and the stretches are those of the
+#'   other term. An infinite
 #'   `offset` or `shift` likewise leaves the second term out.
 #'
 #' @inheritParams findZ

@@ -25,30 +25,44 @@
 #' returns that midpoint once it lies within 1e-10 of the point just
 #' tested.
 #'
-#' Arguments are not checked. A test that can never pass (a NaN or negative
-#' `alpha`, a NaN `offset`, `scale`, `shift` or `drift`) climbs to
-#' 1.7976931348623155e308, the double just below `.Machine$double.xmax`.
-#' An `alpha` of 1 or more passes every test, and the result is the first
-#' point halved until it is at most 1e-10 in magnitude. A NaN or infinite
-#' first point gives `NaN`.
+#' Arguments are not checked; every case below follows from the rules
+#' above. A NaN or infinite first point gives `NaN` after one test (`NA`
+#' where an `NA` argument made it, on platforms whose arithmetic keeps R's
+#' `NA`; see the package's README).
 #'
 #' @section What the search finds:
-#' Where the bound exceeds `alpha` at every point from 0 up to some
-#' \eqn{z^*}{z*} and nowhere above it, the result lies within 1e-10 of
-#' \eqn{z^*}{z*} (or, where doubles are spaced wider than that, is one of
-#' the two doubles beside it).
+#' Bisection tests single points, so what it returns depends on the shape
+#' of the bound along the points it tests. [exceedanceIntervals()] lists
+#' every stretch where the bound exceeds `alpha`; its last `to` is the
+#' point beyond which the bound never does. Use it where the bound may
+#' exceed `alpha` on more than one stretch. With the worked values below:
 #'
-#' Where the bound exceeds `alpha` on separate stretches (both terms have a
-#' bump above `alpha`), bisection cannot see between the points it tests:
-#' the search ends within 1e-10 of the upper edge of one of the stretches,
-#' which one depending on the first point, and not necessarily the
-#' outermost. With the worked values below and `shift = 40`, the bound
-#' comes down to 0.05 at about 1.896, rises above it again from about 38.32
-#' to 41.78, and `findZ()` returns 1.896. To check a result, evaluate
-#' [tailBound()] over a grid of `z` above it (see Examples).
-#'
-#' The all-fail and all-pass ends are as described above:
-#' 1.7976931348623155e308, and the first point halved to at most 1e-10.
+#' * The bound exceeds `alpha` at every point from 0 up to some
+#'   \eqn{z^*}{z*} and nowhere above it: the result lies within 1e-10 of
+#'   \eqn{z^*}{z*} (or, where doubles are spaced wider than that, is one of
+#'   the two doubles beside it). At the worked values that is 2.107648362,
+#'   and `exceedanceIntervals()` gives one stretch, from 0 to that point.
+#' * The bound exceeds `alpha` on separate stretches (the second term's
+#'   bump standing apart from the first): the search ends within 1e-10 of
+#'   an edge of one of them, which one depending on the points it tests,
+#'   and not necessarily the last. With `shift = 40` the bound exceeds 0.05
+#'   from 0 to 1.896 and again from 38.315 to 41.785, and `findZ()` returns
+#'   1.896.
+#' * Every point tested passes while the bound exceeds `alpha` elsewhere:
+#'   the search halves its first point towards 0 and returns a point of at
+#'   most 1e-10. With `shift = 150` and `span = 200` the first point, 200,
+#'   lies beyond the bump, the bound exceeds 0.05 from 120.37 to 179.73, and
+#'   `findZ()` returns 9.09e-11.
+#' * Every test fails (a NaN or negative `alpha`; a NaN `offset`, `scale`,
+#'   `shift` or `drift`; an infinite `step`; a `span` of -0): the search
+#'   climbs to 1.7976931348623155e308, the double just below
+#'   `.Machine$double.xmax`.
+#' * Every test passes (an `alpha` of 1 or more): the result is the first
+#'   point halved until it is at most 1e-10 in magnitude, 6.402842700481415e-11
+#'   at the worked values.
+#' * An `alpha` of 0: the bound is positive until `exp()` underflows, and the
+#'   search returns the point where it becomes exactly 0,
+#'   26.945614413206926 at the worked values.
 #'
 #' @param alpha Tail level that the bound must not exceed.
 #' @param offset Subtracted in the centre of the second term.
@@ -59,8 +73,8 @@
 #' @param span Length spanned; enters through `ceiling(span / step)`.
 #'
 #' @return A numeric vector of length one, without attributes: the point
-#'   found, the last midpoint of the bisection (`NaN` for a NaN or infinite
-#'   first point).
+#'   found, the last midpoint of the bisection (`NaN`, or `NA`, for a NaN or
+#'   infinite first point).
 #'
 #' @section Errors and warnings:
 #' Each argument must convert to exactly one double: a double, integer,
@@ -103,8 +117,9 @@
 #' back unchanged. Where there is none yet, the first call creates it,
 #' seeded as R seeds a first draw: from the time and the process ID.
 #'
-#' @seealso [tailBound()], the bound in R; [instabilityQuantile()], which
-#'   chains this search over stages;
+#' @seealso [exceedanceIntervals()], every stretch above `alpha`;
+#'   [tailBound()], the bound in R; [instabilityQuantile()], which chains
+#'   this search over stages;
 #'   `vignette("quorvane")` for figures and sweeps over a grid.
 #' @examples
 #' findZ(0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
@@ -113,10 +128,14 @@
 #' sapply(c(0.1, 0.05, 0.01), findZ, offset = 0.3, scale = 0.7,
 #'        shift = 0.2, drift = 0.1, step = 0.5, span = 11)
 #'
-#' # An inner crossing: the bound rises above alpha again near z = 40.
-#' z <- findZ(0.05, 0.3, 0.7, shift = 40, 0.1, 0.5, 1.1)
-#' grid <- seq(z + 0.01, 60, by = 0.01)
-#' any(tailBound(grid, 0.3, 0.7, 40, 0.1, 0.5, 1.1) > 0.05)
+#' # Beside every stretch above alpha: one stretch, and findZ() its end;
+#' # two, and findZ() the inner edge; a bump beyond every tested point,
+#' # and findZ() near 0.
+#' for (shift in c(0.2, 40, 150)) {
+#'   span <- if (shift == 150) 200 else 1.1
+#'   print(exceedanceIntervals(0.05, 0.3, 0.7, shift, 0.1, 0.5, span))
+#'   print(findZ(0.05, 0.3, 0.7, shift, 0.1, 0.5, span))
+#' }
 #' @export
 findZ <- function(alpha, offset, scale, shift, drift, step, span) {
   # Seven doubles can neither fail to convert nor warn, so they skip the

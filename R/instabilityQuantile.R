@@ -19,11 +19,17 @@
 #' overflow to `Inf`, and three or more give NaN: the third stage's span,
 #' `spanSlope * Inf + spanBase`, is infinite or (for a `spanSlope` of 0) NaN.
 #'
-#' Each stage's point is what [findZ()] finds for that stage's span: near
-#' the upper edge of one stretch where the bound exceeds `alpha`, and where
-#' the bound has two such stretches, not necessarily the outer one (see
-#' What the search finds in [findZ()]). Check a stage with [tailBound()]
-#' over a grid of `z`.
+#' Each stage's point is exactly what [findZ()] returns for that stage's
+#' span, in every case listed under What the search finds in [findZ()]:
+#' within 1e-10 of the point beyond which the bound never exceeds `alpha`
+#' where the bound exceeds it on one stretch from 0; an edge of one of
+#' them, not necessarily the last, where it exceeds it on separate
+#' stretches; a point of at most 1e-10 where every point tested passes
+#' while the bound exceeds `alpha` elsewhere; the point where `exp()`
+#' underflows for an `alpha` of 0. A stage's span depends on the points
+#' found before it, so one such stage changes every later span. To chain
+#' the last edge of every stretch instead, run [exceedanceIntervals()]
+#' stage by stage (`vignette("quorvane")` shows how).
 #'
 #' Note the argument order: `drift`, `step`, `shift` here, where [findZ()]
 #' takes `shift`, `drift`, `step`.
@@ -61,13 +67,23 @@
 #' writes back `.Random.seed` in the global environment, and creates it where
 #' there is none yet. This holds for `stages = 0` too.
 #'
-#' @seealso [findZ()], the search run in each stage; [tailBound()], the bound
-#'   in R;
+#' @seealso [findZ()], the search run in each stage;
+#'   [exceedanceIntervals()], every stretch above `alpha`; [tailBound()], the
+#'   bound in R;
 #'   `vignette("quorvane")` for figures and sweeps over a grid.
 #' @examples
 #' instabilityQuantile(0.05, offset = 0.3, scale = 0.7, drift = 0.1,
 #'                     step = 0.5, shift = 0.2, spanSlope = 0.5,
 #'                     spanBase = 1.1, stages = 3)
+#'
+#' # The first stage's point is findZ()'s, beside every stretch above alpha:
+#' # the same point for shift = 0.2, the inner edge for shift = 40, and a
+#' # point near 0 for shift = 150 with spanBase = 200.
+#' for (shift in c(0.2, 40, 150)) {
+#'   base <- if (shift == 150) 200 else 1.1
+#'   print(instabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, shift, 0.5, base, 1))
+#'   print(exceedanceIntervals(0.05, 0.3, 0.7, shift, 0.1, 0.5, base))
+#' }
 #' @export
 instabilityQuantile <- function(alpha, offset, scale, drift, step, shift,
                                 spanSlope, spanBase, stages) {

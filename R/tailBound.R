@@ -25,10 +25,13 @@
 #'
 #' The cap is the single test `1 < sum`: a sum above 1, `Inf` included, gives
 #' exactly 1, and a NaN sum (a zero, infinite or NaN `step`, an infinite
-#' `span`, a `span / step` in (-1, 0], an infinite `scale` or `drift`, or a
-#' NaN anywhere) stays NaN (or `NA`) rather than becoming 1. A `span` of the
-#' opposite sign to `step` gives a negative step count and a bound that can
-#' be negative. Nothing is checked beyond the types of the arguments.
+#' `span`, a `span / step` of -0 or in (-1, 0), an infinite `scale` or
+#' `drift`, or a NaN anywhere) stays NaN (or `NA`) rather than becoming 1. A
+#' `span / step` of +0 (a `span` of 0 with a positive `step`) gives a step
+#' count of 0: the bound is 0 at every `z` but at (or within about 1e-162
+#' of) either centre, where it is NaN. A `span` of the opposite sign to `step` with `span / step` of -1 or
+#' less gives a negative step count and a bound that can be negative.
+#' Nothing is checked beyond the types of the arguments.
 #'
 #' @param z Points at which to evaluate the bound.
 #' @inheritParams findZ
@@ -41,7 +44,8 @@
 #'   first; other types are an error.
 #'
 #' @seealso [findZ()], which searches this bound for the point where it
-#'   comes down to `alpha`.
+#'   comes down to `alpha`; [exceedanceIntervals()], every stretch where it
+#'   exceeds `alpha`.
 #' @examples
 #' tailBound(2, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
 #'           step = 0.5, span = 1.1)

@@ -51,11 +51,17 @@ A NaN or negative \code{alpha} makes every stage's point
 overflow to \code{Inf}, and three or more give NaN: the third stage's span,
 \code{spanSlope * Inf + spanBase}, is infinite or (for a \code{spanSlope} of 0) NaN.
 
-Each stage's point is what \code{\link[=findZ]{findZ()}} finds for that stage's span: near
-the upper edge of one stretch where the bound exceeds \code{alpha}, and where
-the bound has two such stretches, not necessarily the outer one (see
-What the search finds in \code{\link[=findZ]{findZ()}}). Check a stage with \code{\link[=tailBound]{tailBound()}}
-over a grid of \code{z}.
+Each stage's point is exactly what \code{\link[=findZ]{findZ()}} returns for that stage's
+span, in every case listed under What the search finds in \code{\link[=findZ]{findZ()}}:
+within 1e-10 of the point beyond which the bound never exceeds \code{alpha}
+where the bound exceeds it on one stretch from 0; an edge of one of
+them, not necessarily the last, where it exceeds it on separate
+stretches; a point of at most 1e-10 where every point tested passes
+while the bound exceeds \code{alpha} elsewhere; the point where \code{exp()}
+underflows for an \code{alpha} of 0. A stage's span depends on the points
+found before it, so one such stage changes every later span. To chain
+the last edge of every stretch instead, run \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}
+stage by stage (\code{vignette("quorvane")} shows how).
 
 Note the argument order: \code{drift}, \code{step}, \code{shift} here, where \code{\link[=findZ]{findZ()}}
 takes \code{shift}, \code{drift}, \code{step}.
@@ -94,9 +100,19 @@ there is none yet. This holds for \code{stages = 0} too.
 instabilityQuantile(0.05, offset = 0.3, scale = 0.7, drift = 0.1,
                     step = 0.5, shift = 0.2, spanSlope = 0.5,
                     spanBase = 1.1, stages = 3)
+
+# The first stage's point is findZ()'s, beside every stretch above alpha:
+# the same point for shift = 0.2, the inner edge for shift = 40, and a
+# point near 0 for shift = 150 with spanBase = 200.
+for (shift in c(0.2, 40, 150)) {
+  base <- if (shift == 150) 200 else 1.1
+  print(instabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, shift, 0.5, base, 1))
+  print(exceedanceIntervals(0.05, 0.3, 0.7, shift, 0.1, 0.5, base))
+}
 }
 \seealso{
-\code{\link[=findZ]{findZ()}}, the search run in each stage; \code{\link[=tailBound]{tailBound()}}, the bound
-in R;
+\code{\link[=findZ]{findZ()}}, the search run in each stage;
+\code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, every stretch above \code{alpha}; \code{\link[=tailBound]{tailBound()}}, the
+bound in R;
 \code{vignette("quorvane")} for figures and sweeps over a grid.
 }

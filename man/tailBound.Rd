@@ -56,10 +56,13 @@ bound; the search itself is unaffected.
 
 The cap is the single test \code{1 < sum}: a sum above 1, \code{Inf} included, gives
 exactly 1, and a NaN sum (a zero, infinite or NaN \code{step}, an infinite
-\code{span}, a \code{span / step} in (-1, 0], an infinite \code{scale} or \code{drift}, or a
-NaN anywhere) stays NaN (or \code{NA}) rather than becoming 1. A \code{span} of the
-opposite sign to \code{step} gives a negative step count and a bound that can
-be negative. Nothing is checked beyond the types of the arguments.
+\code{span}, a \code{span / step} of -0 or in (-1, 0), an infinite \code{scale} or
+\code{drift}, or a NaN anywhere) stays NaN (or \code{NA}) rather than becoming 1. A
+\code{span / step} of +0 (a \code{span} of 0 with a positive \code{step}) gives a step
+count of 0: the bound is 0 at every \code{z} but at (or within about 1e-162
+of) either centre, where it is NaN. A \code{span} of the opposite sign to \code{step} with \code{span / step} of -1 or
+less gives a negative step count and a bound that can be negative.
+Nothing is checked beyond the types of the arguments.
 }
 \examples{
 tailBound(2, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
@@ -76,5 +79,6 @@ range(above)
 }
 \seealso{
 \code{\link[=findZ]{findZ()}}, which searches this bound for the point where it
-comes down to \code{alpha}.
+comes down to \code{alpha}; \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, every stretch where it
+exceeds \code{alpha}.
 }

@@ -15,3 +15,10 @@ stages$quantile <- vapply(stages$stages, function(n) {
                       spanSlope = 0.5, spanBase = 1.1, stages = n)
 }, numeric(1))
 print(format(stages, digits = 10), row.names = FALSE)
+
+cat("\nexceedanceIntervals(alpha = 0.05, ..., shift = 40): every stretch above alpha\n\n")
+print(exceedanceIntervals(0.05, offset, scale, shift = 40, drift, step, span = 1.1), digits = 10)
+
+# The demo installs from a built tarball so that the guide comes with it.
+if (!nrow(tools::getVignetteInfo("quorvane"))) stop("the vignette was not installed")
+cat('\nThe guide, with figures: vignette("quorvane")\n')

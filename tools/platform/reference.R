@@ -179,12 +179,18 @@ if (nzchar(crexp) && !is.null(x86$cr)) {
   crLine(target, ref$asked, patchedExp(differs)(ref$asked), want, x86$cr, crexp, work)
 }
 
+# R's NA is a NaN with a payload; sameBits() counts every NaN equal, so
+# whether a build keeps that payload is counted apart, and only reported.
+isRNA <- function(x) is.na(x) & !is.nan(x)
+
 failed <- FALSE
 for (b in builds) {
   label <- b[1]
   control <- endsWith(label, "control")
   started <- Sys.time()
   outcome <- NULL
+  nas <- 0
+  plain <- 0
   for (k in names(kinds)) {
     r <- runDriver(b[2], k, file.path(dir, paste0(k, ".in")), seconds)
     n <- length(want[[k]])
@@ -196,6 +202,8 @@ for (b in builds) {
       }
       break
     }
+    nas <- nas + sum(isRNA(want[[k]]))
+    plain <- plain + sum(isRNA(want[[k]]) & is.nan(r$got[seq_len(n)]))
     bad <- which(!sameBits(r$got, want[[k]]))
     if (length(bad)) {
       outcome <- c(outcome, sprintf("%d of %d %s values differ", length(bad), n, k))
@@ -211,7 +219,8 @@ for (b in builds) {
   took <- as.numeric(difftime(Sys.time(), started, units = "secs"))
   if (is.null(outcome)) {
     verdict <- if (control) "the same bits: the check cannot see the fault" else
-      sprintf("0 of %s values differ", format(total, big.mark = ","))
+      sprintf("0 of %s values differ; R's NA comes back as a plain NaN at %d of %d",
+              format(total, big.mark = ","), plain, nas)
     failed <- failed || control
   } else {
     verdict <- paste(outcome, collapse = "; ")
