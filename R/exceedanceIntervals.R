@@ -61,10 +61,12 @@
 #'   where the bound never exceeds `alpha` at `z >= 0`.
 #'
 #' @section Cost:
-#' About 40 evaluations of the bound per edge, in a few vectorised steps:
-#' about 0.5 milliseconds a call at the examples' values, about as long as
-#' 15 searches of [findZ()] at the worked values (measured with
-#' `make bench`).
+#' Each round cuts every undecided piece into 32 and evaluates the bound at
+#' the new ends in one vectorised step; about ten rounds reach 1e-10. At
+#' the examples' values a call takes 0.8 to 1.2 milliseconds, as long as 16
+#' to 23 searches of [findZ()] at the worked values (1,058 tests each).
+#' (Measured with `make bench` on an AMD EPYC x86-64 virtual machine,
+#' R 4.2.2.)
 #'
 #' @seealso [findZ()], which returns one edge; [tailBound()], the bound.
 #' @examples

@@ -43,6 +43,14 @@
 #'   that has the full length. Integers and logicals are converted to double
 #'   first; other types are an error.
 #'
+#' @section Cost:
+#' One point given as bare doubles (no names or other attributes), as
+#' [stats::uniroot()] and [stats::optimize()] pass it, goes straight to the
+#' arithmetic: about 14 microseconds, 1.6 times a call of [findZ()] whose
+#' search makes 37 tests. The rest of that time is R's own cost of the
+#' bound's 30 or so operations. (Measured with `make bench` on an AMD EPYC
+#' x86-64 virtual machine, R 4.2.2.)
+#'
 #' @seealso [findZ()], which searches this bound for the point where it
 #'   comes down to `alpha`; [exceedanceIntervals()], every stretch where it
 #'   exceeds `alpha`.

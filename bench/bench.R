@@ -125,3 +125,31 @@ wrappers <- do.call(rbind, lapply(calls, function(k) {
 }))
 cat("\nExported function against a bare .Call of its routine (fastest of 7 rounds):\n\n")
 print(format(wrappers, digits = 3), row.names = FALSE)
+
+# tailBound() at one point, and exceedanceIntervals() on the three known
+# cases, against the searches they stand beside.
+against <- list(
+  list(what = "tailBound(), one point", n = 2e5,
+       f = function() tailBound(2, 0.3, 0.7, 0.2, 0.1, 0.5, 11),
+       than = "findZ(), 37 tests",
+       g = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 11)),
+  list(what = "exceedanceIntervals(), worked values", n = 2e3,
+       f = function() exceedanceIntervals(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1),
+       than = "findZ(), 1058 tests",
+       g = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)),
+  list(what = "exceedanceIntervals(), shift = 40", n = 2e3,
+       f = function() exceedanceIntervals(0.05, 0.3, 0.7, 40, 0.1, 0.5, 1.1),
+       than = "findZ(), 1058 tests",
+       g = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)),
+  list(what = "exceedanceIntervals(), shift = 150, span = 200", n = 2e3,
+       f = function() exceedanceIntervals(0.05, 0.3, 0.7, 150, 0.1, 0.5, 200),
+       than = "findZ(), 1058 tests",
+       g = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1))
+)
+beside <- do.call(rbind, lapply(against, function(k) {
+  t <- sideBySide(k$f, k$g, k$n)
+  data.frame(call = k$what, us = t[1] * 1e6, against = k$than,
+             `against us` = t[2] * 1e6, ratio = t[1] / t[2], check.names = FALSE)
+}))
+cat("\nThe R functions against the searches they stand beside (fastest of 7 rounds):\n\n")
+print(format(beside, digits = 3), row.names = FALSE)

@@ -89,10 +89,12 @@ other term. An infinite
 
 \section{Cost}{
 
-About 40 evaluations of the bound per edge, in a few vectorised steps:
-about 0.5 milliseconds a call at the examples' values, about as long as
-15 searches of \code{\link[=findZ]{findZ()}} at the worked values (measured with
-\verb{make bench}).
+Each round cuts every undecided piece into 32 and evaluates the bound at
+the new ends in one vectorised step; about ten rounds reach 1e-10. At
+the examples' values a call takes 0.8 to 1.2 milliseconds, as long as 16
+to 23 searches of \code{\link[=findZ]{findZ()}} at the worked values (1,058 tests each).
+(Measured with \verb{make bench} on an AMD EPYC x86-64 virtual machine,
+R 4.2.2.)
 }
 
 \examples{
