@@ -48,6 +48,23 @@ test_that("tailBound recycles, converts and keeps attributes as dnorm() does", {
   }
 })
 
+test_that("one point of bare doubles gives the bits of the vector path", {
+  cases <- withSeed(4, distTailCases()[sample(27680, 300), ])
+  one <- with(cases, mapply(tailBound, z, offset, scale, shift, drift, step, span))
+  many <- with(cases, tailBound(c(z, 0), offset, scale, shift, drift, step, span))
+  expect_same_bits(one, many[seq_len(300)], cases = cases)
+  # attributes on any argument take the general path: the result has z's
+  args <- list(2, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)
+  for (i in 2:7) {
+    named <- args
+    names(named[[i]]) <- "a"
+    expect_null(names(do.call(tailBound, named)), label = paste("names on argument", i))
+  }
+  expect_named(tailBound(c(a = 2), 0.3, 0.7, 0.2, c(d = 0.1), 0.5, 1.1), "a")
+  expect_identical(attributes(tailBound(matrix(2), 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)),
+                   list(dim = c(1L, 1L)))
+})
+
 test_that("the search can stop at an inner crossing, and tailBound shows it", {
   z <- findZ(0.05, 0.3, 0.7, 40, 0.1, 0.5, 1.1)
   expect_equal(z, 1.8958, tolerance = 1e-4)
