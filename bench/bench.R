@@ -52,10 +52,12 @@ coreTimes <- local({
   src <- file.path(dir, "core_loop.cpp")
   file.copy(file.path("bench", "core_loop.cpp"), src)
   so <- file.path(dir, paste0("core_loop", .Platform$dynlib.ext))
-  system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "-o", shQuote(so), shQuote(src)),
-          stdout = FALSE, stderr = FALSE)
+  include <- system.file("include", package = "quorvane", mustWork = TRUE)
+  withr::with_envvar(c(PKG_CPPFLAGS = paste0("-I", shQuote(include))),
+                     system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "-o", shQuote(so), shQuote(src)),
+                             stdout = FALSE, stderr = FALSE))
   if (!file.exists(so)) {
-    function(args) c(NA, NA, NA)
+    function(args) c(NA, NA)
   } else {
     dll <- dyn.load(so)
     library <- getLoadedDLLs()[["quorvane"]][["path"]]

@@ -1,11 +1,14 @@
 // Times the library's exported findZ against a plain loop of the same steps
-// compiled here, both called from native code with no R in between.
+// compiled here, both called from native code with no R in between. Built
+// with -I the package's installed include folder (bench.R).
 #include <chrono>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <dlfcn.h>
 #include <R.h>
 #include <Rinternals.h>
+#include <quorvane_types.h>
 
 #if defined(__clang__)
 #pragma clang fp contract(off)
@@ -13,7 +16,7 @@
 #pragma GCC optimize("fp-contract=off")
 #endif
 
-typedef double (*fn7)(double, double, double, double, double, double, double);
+typedef decltype(&findZ) fn7;
 
 static double plainFindZ(double alpha, double offset, double scale, double shift,
                          double drift, double step, double span) {
@@ -52,12 +55,19 @@ static double nsPerCall(F f, const double *a, int reps, double *sink) {
 extern "C" SEXP bench_core(SEXP library, SEXP args, SEXP repsSexp) {
     void *handle = dlopen(CHAR(STRING_ELT(library, 0)), RTLD_NOW | RTLD_NOLOAD);
     if (!handle) Rf_error("library not loaded");
-    fn7 libFindZ = (fn7) dlsym(handle, "_Z5findZddddddd");
+    fn7 libFindZ = (fn7) dlsym(handle, "findZ");
     if (!libFindZ) Rf_error("findZ not found");
     const double *a = REAL(args);
     int reps = Rf_asInteger(repsSexp);
     double sink = 0.0;
-    SEXP out = PROTECT(Rf_allocVector(REALSXP, 3));
+    // The two must compute the same thing for the times to compare.
+    const double mine = plainFindZ(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+    const double theirs = libFindZ(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+    if (std::memcmp(&mine, &theirs, sizeof mine) != 0) {
+        dlclose(handle);
+        Rf_error("the plain loop's result differs from the library's findZ");
+    }
+    SEXP out = PROTECT(Rf_allocVector(REALSXP, 2));
     // Alternate rounds and keep each one's fastest, so that a burst of load
     // on the machine or a cold cache weighs on neither side alone.
     double best[2] = {INFINITY, INFINITY};
@@ -67,8 +77,6 @@ extern "C" SEXP bench_core(SEXP library, SEXP args, SEXP repsSexp) {
     }
     REAL(out)[0] = best[0];
     REAL(out)[1] = best[1];
-    REAL(out)[2] = libFindZ(a[0], a[1], a[2], a[3], a[4], a[5], a[6]) -
-                   plainFindZ(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
     dlclose(handle);
     UNPROTECT(1);
     return out;

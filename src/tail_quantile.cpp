@@ -38,10 +38,17 @@
 #include <cmath>
 #include <cstdint>
 
+#include "../inst/include/quorvane_types.h"
+
+// QUORVANE_UNGUARDED is defined only by the checks' control builds: it
+// drops the two guards below, so that the checks can show what each one
+// prevents.  Nothing else differs in those builds.
+
 // Keep every product and sum a separate rounding.  A fused multiply-add
 // changes last bits, and both compilers fuse by default on some targets
 // (gcc in GNU mode wherever FMA exists, clang within an expression).
-#if defined(__clang__)
+#if defined(QUORVANE_UNGUARDED)
+#elif defined(__clang__)
 #pragma clang fp contract(off)
 #elif defined(__GNUC__)
 #pragma GCC optimize("fp-contract=off")
@@ -52,7 +59,8 @@
 // stop rule.  SSE2 rounds every operation to double, so the core asks for
 // it whatever the command line says.  exp still returns through the x87
 // stack, and storing it rounds it to double.
-#if defined(__i386__) && defined(__clang__)
+#if defined(__i386__) && defined(QUORVANE_UNGUARDED)
+#elif defined(__i386__) && defined(__clang__)
 #pragma clang attribute push(__attribute__((target("sse2"))), apply_to = function)
 #define QUORVANE_DOUBLE_ARITHMETIC_PUSHED
 #elif defined(__i386__) && defined(__GNUC__)
@@ -69,10 +77,11 @@
 #endif
 
 namespace {
+namespace inlined {
 
 // The exported functions below are interposable in a shared library, so a
 // call between them is never inlined; the search loops call these instead.
-inline double tailBound(double offset, double z, double scale, double shift,
+inline double distTail(double offset, double z, double scale, double shift,
                         double drift, double step, double span) {
     // steps stays a double: it may be huge, infinite, NaN or -0.0.
     const double steps = std::ceil(span / step);
@@ -91,13 +100,13 @@ inline double tailBound(double offset, double z, double scale, double shift,
     return (1.0 < sum) ? 1.0 : sum;
 }
 
-inline double searchZ(double alpha, double offset, double scale, double shift,
+inline double findZ(double alpha, double offset, double scale, double shift,
                       double drift, double step, double span) {
     double lower = 0.0;
     double upper = DBL_MAX;
     double point = (span / step) * 0.5;
     for (;;) {
-        const double tail = tailBound(offset, point, scale, shift, drift, step, span);
+        const double tail = distTail(offset, point, scale, shift, drift, step, span);
         // A NaN tail or alpha fails, and the point becomes the lower bound.
         if (tail <= alpha) {
             upper = point;
@@ -114,18 +123,19 @@ inline double searchZ(double alpha, double offset, double scale, double shift,
     }
 }
 
+} // namespace inlined
 } // namespace
 
 // Not an R routine: reached from native code that links the library.
 double distTail(double offset, double z, double scale, double shift,
                 double drift, double step, double span) {
-    return tailBound(offset, z, scale, shift, drift, step, span);
+    return inlined::distTail(offset, z, scale, shift, drift, step, span);
 }
 
 // [[Rcpp::export(.findZ)]]
 double findZ(double alpha, double offset, double scale, double shift,
              double drift, double step, double span) {
-    return searchZ(alpha, offset, scale, shift, drift, step, span);
+    return inlined::findZ(alpha, offset, scale, shift, drift, step, span);
 }
 
 // [[Rcpp::export(.instabilityQuantile)]]
@@ -138,7 +148,7 @@ double instabilityQuantile(double alpha, double offset, double scale,
     for (std::uint32_t count = 0;
          stages > static_cast<double>(count) && count < UINT32_MAX; ++count) {
         const double span = (spanSlope * sum) + spanBase;
-        sum = sum + searchZ(alpha, offset, scale, shift, drift, step, span);
+        sum = sum + inlined::findZ(alpha, offset, scale, shift, drift, step, span);
     }
     return sum;
 }

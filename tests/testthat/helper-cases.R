@@ -4,6 +4,10 @@
 specials <- c(0, -0, Inf, -Inf, NaN, NA, 1e-320, -1e-320, 1e-300, 1e300,
               -1e300, .Machine$double.xmax, 2^52, 1, -1, 0.5, 2)
 
+# What a search returns when every test fails: the lower bound climbs to
+# the double just below DBL_MAX.
+maxBelow <- 1.7976931348623155e308
+
 # Mostly ordinary values, with zeros, infinities, NaN, NA, tiny and huge
 # magnitudes and sign changes mixed in.
 draw <- function(n, lo, hi, special = 0.12) {
@@ -11,15 +15,6 @@ draw <- function(n, lo, hi, special = 0.12) {
   k <- stats::runif(n) < special
   x[k] <- sample(specials, sum(k), replace = TRUE)
   x
-}
-
-# Draws from a fixed seed and leaves the caller's random stream as it was.
-withSeed <- function(seed, code) {
-  old <- if (exists(".Random.seed", globalenv())) get(".Random.seed", globalenv())
-  on.exit(if (is.null(old)) rm(".Random.seed", envir = globalenv())
-          else assign(".Random.seed", old, globalenv()))
-  set.seed(seed)
-  code
 }
 
 # Cases where the bound lies strictly between 0 and 1 and each term is at
@@ -50,7 +45,7 @@ bothTermsMatter <- function(cases) {
 }
 
 distTailCases <- function() {
-  random <- withSeed(1, {
+  random <- withr::with_seed(1, {
     n <- 4000
     rbind(interiorTailCases(16000),
           data.frame(offset = draw(n, -2, 2), z = draw(n, -5, 20),
@@ -68,7 +63,7 @@ distTailCases <- function() {
 # Levels taken from the bound at interior points, so that most searches
 # cross alpha where both terms matter.
 findZCases <- function() {
-  random <- withSeed(2, {
+  random <- withr::with_seed(2, {
     n <- 600
     inner <- interiorTailCases(2400)
     rbind(data.frame(alpha = do.call(boundArithmetic, inner), inner[c("offset", "scale", "shift",
@@ -85,7 +80,7 @@ findZCases <- function() {
 }
 
 instabilityQuantileCases <- function() {
-  withSeed(3, {
+  withr::with_seed(3, {
     n <- 150
     data.frame(alpha = draw(n, 0, 0.5, 0.05), offset = draw(n, -2, 2, 0.05),
                scale = draw(n, 0, 3, 0.05), drift = draw(n, -1, 1, 0.05),

@@ -1,4 +1,5 @@
-# Builds the probe once per session; NULL when no compiler is at hand.
+# Builds the probe once per session, against the header installed with the
+# package; FALSE when no compiler is at hand.
 probeDll <- local({
   dll <- NULL
   function() {
@@ -8,9 +9,12 @@ probeDll <- local({
       src <- file.path(dir, "tail_probe.c")
       file.copy(test_path("probe", "tail_probe.c"), src)
       so <- file.path(dir, paste0("tail_probe", .Platform$dynlib.ext))
-      log <- suppressWarnings(system2(file.path(R.home("bin"), "R"),
-                                      c("CMD", "SHLIB", "-o", shQuote(so), shQuote(src)),
-                                      stdout = TRUE, stderr = TRUE))
+      include <- system.file("include", package = "quorvane", mustWork = TRUE)
+      log <- withr::with_envvar(
+        c(PKG_CPPFLAGS = paste0("-I", shQuote(include))),
+        suppressWarnings(system2(file.path(R.home("bin"), "R"),
+                                 c("CMD", "SHLIB", "-o", shQuote(so), shQuote(src)),
+                                 stdout = TRUE, stderr = TRUE)))
       dll <<- if (file.exists(so)) dyn.load(so) else FALSE
     }
     dll
@@ -29,7 +33,7 @@ callNative <- function(symbol, ...) {
 }
 
 distTailNative <- function(offset, z, scale, shift, drift, step, span) {
-  callNative("_Z8distTailddddddd", offset, z, scale, shift, drift, step, span)
+  callNative("distTail", offset, z, scale, shift, drift, step, span)
 }
 
 sameObject <- function(a, b) {

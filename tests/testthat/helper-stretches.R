@@ -50,7 +50,7 @@ expect_stretches_match <- function(got, alpha, offset, scale, shift, drift, step
 # Ordinary parameters, drawn so that the second term's bump often stands
 # apart from the first.
 stretchCases <- function(n, seed) {
-  withSeed(seed, data.frame(
+  withr::with_seed(seed, data.frame(
     alpha = 10^stats::runif(n, -6, -0.3), offset = stats::runif(n, -2, 2),
     scale = stats::runif(n, 0.05, 3), shift = stats::runif(n, -5, 200),
     drift = stats::runif(n, -1, 1), step = stats::runif(n, 0.05, 2),

@@ -1,5 +1,3 @@
-maxBelow <- 1.7976931348623155e308
-
 test_that("the worked searches give their documented results and test counts", {
   cases <- list(
     list(args = list(), z = 2.107648362, tests = 1058),

@@ -32,7 +32,6 @@ test_that("equal stages are added one by one, not multiplied", {
 })
 
 test_that("the first span is spanSlope * 0 + spanBase, signed zero included", {
-  maxBelow <- 1.7976931348623155e308
   expect_same_bits(callIQ(spanBase = -0, spanSlope = 0.5, stages = 1), 0)
   expect_same_bits(callIQ(spanBase = -0, spanSlope = -0.5, stages = 1), maxBelow)
   for (slope in c(Inf, -Inf, NaN)) {
@@ -42,7 +41,6 @@ test_that("the first span is spanSlope * 0 + spanBase, signed zero included", {
 })
 
 test_that("stage sums overflow and NaN spread as IEEE arithmetic makes them", {
-  maxBelow <- 1.7976931348623155e308
   expect_same_bits(callIQ(alpha = NaN, stages = 1), maxBelow)
   expect_same_bits(callIQ(alpha = NaN, stages = 2), Inf)
   # after an infinite sum the next span is infinite, or NaN (0 * Inf), and

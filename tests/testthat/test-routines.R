@@ -11,9 +11,9 @@ test_that("the two routines are registered, and nothing else can be found", {
   expect_length(routines$.External, 0)
   dll <- getLoadedDLLs()[["quorvane"]]
   expect_false(dll[["dynamicLookup"]])
-  # the core's own symbols are exported from the library, yet R cannot look
-  # them up by name
-  for (symbol in c("_Z5findZddddddd", "_Z8distTailddddddd", "R_init_quorvane")) {
+  # the core's own symbols are exported from the library (the probe finds
+  # them), yet R cannot look them up by name
+  for (symbol in c("findZ", "distTail", "instabilityQuantile", "R_init_quorvane")) {
     expect_error(getNativeSymbolInfo(symbol, dll), "no such symbol", label = symbol)
   }
 })

@@ -11,10 +11,7 @@
 #include <thread>
 #include <vector>
 
-double distTail(double, double, double, double, double, double, double);
-double findZ(double, double, double, double, double, double, double);
-double instabilityQuantile(double, double, double, double, double, double,
-                           double, double, double);
+#include "../../inst/include/quorvane_types.h"
 
 namespace {
 

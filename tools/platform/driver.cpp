@@ -18,10 +18,7 @@
 #include <io.h>
 #endif
 
-double distTail(double, double, double, double, double, double, double);
-double findZ(double, double, double, double, double, double, double);
-double instabilityQuantile(double, double, double, double, double, double,
-                           double, double, double);
+#include "../../inst/include/quorvane_types.h"
 
 static bool readDouble(double* x) {
     unsigned char b[8];

@@ -1,8 +1,9 @@
 /* Calls the library's exported native functions directly, the way other
  * native code linking against it would: distTail has no R routine. The
- * library is already loaded by R, so it is only looked up, not loaded.
- * Also gives the reference one IEEE double operation per arithmetic step
- * where R's own arithmetic rounds twice (the x87 unit of 32-bit x86). */
+ * library is already loaded by R, so it is only looked up, not loaded
+ * again. Also gives the reference one IEEE double operation per arithmetic
+ * step where R's own arithmetic rounds twice (the x87 unit of 32-bit x86).
+ * Built with -I the package's installed include folder (helper-probe.R). */
 
 /* As in the core: SSE2 on 32-bit x86, and no contraction anywhere. */
 #if defined(__i386__) && defined(__clang__)
@@ -17,21 +18,50 @@
 #pragma GCC optimize("fp-contract=off")
 #endif
 
+/* windows.h before R's headers, which undefine its TRUE and FALSE */
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#define NOGDI
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <R.h>
 #include <Rinternals.h>
+#include <quorvane_types.h>
 
-typedef double (*fn7)(double, double, double, double, double, double, double);
+/* The address of a function in a library this process has loaded, or
+ * NULL. R keeps the library loaded, so the address outlives the handle. */
+static void *loadedSymbol(const char *library, const char *symbol)
+{
+#if defined(_WIN32)
+    /* R writes the path with forward slashes; the loader's names have
+     * backslashes */
+    char path[MAX_PATH];
+    size_t i = 0;
+    for (; library[i] && i < MAX_PATH - 1; i++)
+        path[i] = library[i] == '/' ? '\\' : library[i];
+    path[i] = '\0';
+    HMODULE handle = GetModuleHandleA(path);
+    return handle ? (void *) GetProcAddress(handle, symbol) : NULL;
+#else
+    void *handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) return NULL;
+    void *f = dlsym(handle, symbol);
+    dlclose(handle); /* the reference that NOLOAD took */
+    return f;
+#endif
+}
+
+/* distTail's type from the header's declaration, so that a change there
+ * stops this build; findZ takes and returns the same. */
+typedef __typeof__(distTail) *fn7;
 
 SEXP probe_call7(SEXP library, SEXP symbol, SEXP args)
 {
-    void *handle = dlopen(CHAR(STRING_ELT(library, 0)), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle) error("library not loaded: %s", dlerror());
-    fn7 f = (fn7) dlsym(handle, CHAR(STRING_ELT(symbol, 0)));
-    if (!f) {
-        dlclose(handle);
-        error("symbol not found: %s", CHAR(STRING_ELT(symbol, 0)));
-    }
+    const char *name = CHAR(STRING_ELT(symbol, 0));
+    fn7 f = (fn7) loadedSymbol(CHAR(STRING_ELT(library, 0)), name);
+    if (!f) error("symbol not found in the loaded library: %s", name);
     R_xlen_t n = XLENGTH(VECTOR_ELT(args, 0));
     const double *a[7];
     for (int k = 0; k < 7; k++) a[k] = REAL(VECTOR_ELT(args, k));
@@ -39,7 +69,6 @@ SEXP probe_call7(SEXP library, SEXP symbol, SEXP args)
     double *o = REAL(out);
     for (R_xlen_t i = 0; i < n; i++)
         o[i] = f(a[0][i], a[1][i], a[2][i], a[3][i], a[4][i], a[5][i], a[6][i]);
-    dlclose(handle);
     UNPROTECT(1);
     return out;
 }
