@@ -25,7 +25,7 @@ test: deps
 
 # Slow cases (about seven minutes): the stage cap and a 2 GiB long vector.
 test-long: install
-	@$(RSCRIPT) tools/long.R
+	@QUORVANE_LONG_TESTS=true $(RSCRIPT) tools/suite.R long long
 
 # Timings, printed, never asserted; uses the bench package when installed.
 bench: install

@@ -54,11 +54,8 @@ R CMD INSTALL Rcpp_*.tar.gz >rcpp.log 2>&1 || { tail -n 30 rcpp.log; exit 1; }
 R CMD INSTALL quorvane_*.tar.gz >install.log 2>&1 || { tail -n 30 install.log; exit 1; }
 tar xzf quorvane_*.tar.gz
 cd quorvane/tests
-QUORVANE_LABEL="$1, R $r, testthat $t" Rscript -e '
-  r <- as.data.frame(testthat::test_dir("testthat", package = "quorvane", load_package = "installed",
-                                        reporter = "summary", stop_on_failure = TRUE))
-  cat(sprintf("\ncheck-r: %s: %d passed, %d failed, %d skipped\n", Sys.getenv("QUORVANE_LABEL"),
-              sum(r$passed), sum(r$failed), sum(r$skipped)))' >tests.log 2>&1 || { cat tests.log; exit 1; }
+Rscript /tmp/quorvane/source/tools/suite.R "check-r: $1, R $r, testthat $t" all testthat >tests.log 2>&1 ||
+  { cat tests.log; exit 1; }
 tail -n 1 tests.log
 if [ "${2:-}" = check ]; then
   cd /tmp/quorvane/source
@@ -69,8 +66,9 @@ if [ "${2:-}" = check ]; then
   mingw=x86_64-w64-mingw32ucrt-g++
   if command -v $mingw >/dev/null 2>&1; then
     cd /tmp/quorvane/source
+    . tools/lib.sh
     $mingw -O2 -mfma -c -o /tmp/quorvane/win.o src/tail_quantile.cpp
-    n=$(x86_64-w64-mingw32ucrt-objdump -d /tmp/quorvane/win.o | grep -cE '\svfn?m(add|sub)' || true)
+    n=$(fused_count x86_64-w64-mingw32ucrt-objdump /tmp/quorvane/win.o "$x86_fused")
     $mingw -O2 -c -o /tmp/quorvane/win.o src/tail_quantile.cpp
     $mingw -O2 -static-libgcc -static-libstdc++ -o /tmp/quorvane/driver.exe tools/platform/driver.cpp \
       /tmp/quorvane/win.o -Wl,--trace-symbol=exp 2>/tmp/quorvane/trace
@@ -102,18 +100,17 @@ one() {
     { echo "check-r: $suite/$arch: failed"; return 1; }
 }
 
+. tools/lib.sh
+pool_dir="$work/jobs"
+mkdir -p "$pool_dir"
+pool_size=$(echo $releases | wc -w)
 status=0
-pids=
 for release in $releases; do
   IFS=: read -r suite arch check <<EOF
 $release
 EOF
-  one "$suite" "$arch" "$check" >"$work/$suite-$arch.out" 2>&1 &
-  pids="$pids $suite-$arch:$!"
+  pool_add "$suite-$arch" one "$suite" "$arch" "$check"
 done
-for job in $pids; do
-  wait "${job#*:}" || status=1
-  cat "$work/${job%%:*}.out"
-done
+pool_finish || status=1
 echo "check-r: done in $(( $(date +%s) - started )) s"
 exit $status

@@ -2,19 +2,19 @@
 # The build guards, proved with gcc and with clang on x86-64:
 # - fast-math builds of the core must stop with the core's own message;
 # - the core's object must have no fused multiply-add at -O2 -mfma (and at
-#   -march=native), while a control build with the contraction pragmas
-#   removed must have some, which shows that the count can see them;
+#   -march=native), while a control build without the contraction guard
+#   (QUORVANE_UNGUARDED) must have some, which shows that the count can see
+#   them;
 # - where this processor has FMA, the package rebuilt at -O2 -march=native
 #   must still match the reference bit for bit.
 set -eu
+. tools/lib.sh
 sh tools/need.sh clang++ clang
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-grep -v '^#pragma' src/tail_quantile.cpp >"$work/unguarded.cpp"
 native=no
 grep -qw fma /proc/cpuinfo 2>/dev/null && native=yes
 status=0
-fused() { objdump -d "$1" | awk -F '\t' 'NF >= 3 { split($3, w, " "); print w[1] }' | grep -cE '^vfn?m(add|sub)' || true; }
 
 for cxx in g++ clang++; do
   if ! command -v "$cxx" >/dev/null 2>&1; then
@@ -34,13 +34,13 @@ for cxx in g++ clang++; do
   [ "$native" = yes ] && archs="-mfma -march=native"
   for arch in $archs; do
     $cxx -O2 $arch -fpic -c -o "$work/core.o" src/tail_quantile.cpp
-    n=$(fused "$work/core.o")
+    n=$(fused_count objdump "$work/core.o" "$x86_fused")
     echo "fma: $cxx -O2 $arch: $n fused instructions in the core"
     [ "$n" -eq 0 ] || status=1
   done
-  $cxx -O2 -mfma -fpic -c -o "$work/control.o" "$work/unguarded.cpp"
-  n=$(fused "$work/control.o")
-  echo "fma: $cxx -O2 -mfma, control build (contraction guards removed): $n fused instructions"
+  $cxx -O2 -mfma -fpic -DQUORVANE_UNGUARDED -c -o "$work/control.o" src/tail_quantile.cpp
+  n=$(fused_count objdump "$work/control.o" "$x86_fused")
+  echo "fma: $cxx -O2 -mfma, control build (contraction guard off): $n fused instructions"
   [ "$n" -gt 0 ] || { echo "fma: the control build shows nothing to guard"; status=1; }
 done
 [ "$status" -eq 0 ] || exit 1
@@ -52,18 +52,10 @@ fi
 for cxx in g++ clang++; do
   command -v "$cxx" >/dev/null 2>&1 || continue
   lib="$work/lib-$cxx"
-  mkdir -p "$lib"
-  printf 'CXX = %s\nCXX11 = %s\nCXX14 = %s\nCXX17 = %s\nCXXFLAGS = -O2 -march=native -fpic\nCXX11FLAGS = -O2 -march=native -fpic\nCXX14FLAGS = -O2 -march=native -fpic\nCXX17FLAGS = -O2 -march=native -fpic\n' \
-    "$cxx" "$cxx" "$cxx" "$cxx" >"$work/Makevars-$cxx"
-  R_MAKEVARS_USER="$work/Makevars-$cxx" R CMD INSTALL --preclean -l "$lib" . >"$work/install-$cxx.log" 2>&1 ||
-    { cat "$work/install-$cxx.log"; exit 1; }
+  write_makevars "$work/Makevars-$cxx" "$cxx" "-O2 -march=native -fpic"
+  install_package "$lib" "$work/install-$cxx.log" "$work/Makevars-$cxx"
   grep -q -- "-march=native" "$work/install-$cxx.log" || { echo "fma: flags not used"; exit 1; }
-  CXX_NAME="$cxx" R_LIBS="$lib" QUORVANE_EXPECT_LIB="$lib" Rscript -e '
-    stopifnot(startsWith(normalizePath(find.package("quorvane")), normalizePath(Sys.getenv("QUORVANE_EXPECT_LIB"))))
-    r <- as.data.frame(testthat::test_dir("tests/testthat", filter = "reference|distTail|findZ|instabilityQuantile|tailBound",
-                                          package = "quorvane", load_package = "installed",
-                                          reporter = "summary", stop_on_failure = TRUE))
-    cat(sprintf("fma: %s -O2 -march=native build: %d expectations passed, %d failed\n", Sys.getenv("CXX_NAME"), sum(r$passed), sum(r$failed)))' \
+  R_LIBS="$lib" QUORVANE_EXPECT_LIB="$lib" Rscript tools/suite.R "fma: $cxx -O2 -march=native build" bits \
     >"$work/test-$cxx.log" 2>&1 || { cat "$work/test-$cxx.log"; echo "fma: $cxx build differs from the reference"; exit 1; }
   tail -n 1 "$work/test-$cxx.log"
 done

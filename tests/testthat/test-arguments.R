@@ -1,3 +1,4 @@
+# Subsets: valgrind, sanitizers
 # What R reports for a refused argument or a coercion warning: the call the
 # user wrote, wherever the call was made from. The conversion rules
 # themselves are the table in test-boundary.R.

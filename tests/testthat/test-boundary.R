@@ -1,3 +1,4 @@
+# Subsets: valgrind, sanitizers
 # Every kind of R value in every argument position of both functions. A
 # value either converts to one double, and the call gives exactly what that
 # double gives, or the call raises the classed conversion error.

@@ -1,3 +1,4 @@
+# Subsets: bits, sanitizers
 # The tail bound has no R routine; it is reached as native code would reach it.
 
 distTailAt <- function(...) {

@@ -1,3 +1,4 @@
+# Subsets: bits, sanitizers
 test_that("the worked searches give their documented results and test counts", {
   cases <- list(
     list(args = list(), z = 2.107648362, tests = 1058),

@@ -1,3 +1,4 @@
+# Subsets: bits, sanitizers
 test_that("the worked stages give their documented sums", {
   cases <- list(
     list(args = list(), value = 8.276046493),

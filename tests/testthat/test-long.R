@@ -1,3 +1,4 @@
+# Subsets: long
 test_that("a stage count above its maximum runs exactly 4294967295 stages", {
   skip_if_not(identical(Sys.getenv("QUORVANE_LONG_TESTS"), "true"),
               "set QUORVANE_LONG_TESTS=true (make test-long) to run")

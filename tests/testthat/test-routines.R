@@ -1,3 +1,4 @@
+# Subsets: valgrind, sanitizers
 # What the library shows R: its routine table, no other way in, a random
 # number scope around each call, and a new result vector every time.
 

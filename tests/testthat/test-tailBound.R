@@ -1,3 +1,4 @@
+# Subsets: bits
 # tailBound() is the bound written in R; the compiled core is reached through
 # the test probe (helper-probe.R).
 

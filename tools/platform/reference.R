@@ -118,6 +118,13 @@ crLine <- function(label, x, y, want, cr, crexp, dir) {
                      "and %d instabilityQuantile results differ\n"),
               label, format(length(wrong), big.mark = ","), format(length(x), big.mark = ","),
               worst, changed[["t"]], changed[["z"]], changed[["q"]]))
+  list(rounded = length(wrong), ulp = worst, changed = changed)
+}
+
+# What a target measured, for README's table (tools/platform/readme.R).
+saveFigures <- function(dir, target, figures) {
+  dir.create(file.path(dir, "figures"), showWarnings = FALSE)
+  saveRDS(figures, file.path(dir, "figures", paste0(target, ".rds")))
 }
 
 if (args[1] == "cases") {
@@ -133,11 +140,13 @@ if (args[1] == "cases") {
   cat(sprintf("platform: %s cases (distTail %d, findZ %d, instabilityQuantile %d), %s exp() arguments\n",
               format(sum(vapply(cases, nrow, 0L)), big.mark = ","), nrow(cases$t),
               nrow(cases$z), nrow(cases$q), format(length(x86$asked), big.mark = ",")))
+  figures <- list(cases = vapply(cases, nrow, 0L), asked = length(x86$asked))
   if (!is.null(cr)) {
     fma <- if (any(grepl("\\bfma\\b", readLines("/proc/cpuinfo", warn = FALSE)))) "FMA" else "non-FMA"
-    crLine(sprintf("x86-64 glibc (this processor's %s path, R's own exp)", fma),
-           x86$asked, base::exp(x86$asked), x86$want, cr, args[3], dir)
+    figures$cr <- crLine(sprintf("x86-64 glibc (this processor's %s path, R's own exp)", fma),
+                         x86$asked, base::exp(x86$asked), x86$want, cr, args[3], dir)
   }
+  saveFigures(dir, "x86_64", figures)
   quit(status = 0)
 }
 
@@ -175,8 +184,9 @@ expOnly <- sum(vapply(names(want), function(k) sum(!sameBits(want[[k]], x86$want
 say("exp() differs from x86-64's at %s of %s arguments; %d of %s values differ from x86-64's reference (exp only)",
     format(length(differs$x), big.mark = ","), format(length(asked), big.mark = ","),
     expOnly, format(total, big.mark = ","))
+figures <- list(differs = length(differs$x), values = expOnly, builds = list())
 if (nzchar(crexp) && !is.null(x86$cr)) {
-  crLine(target, ref$asked, patchedExp(differs)(ref$asked), want, x86$cr, crexp, work)
+  figures$cr <- crLine(target, ref$asked, patchedExp(differs)(ref$asked), want, x86$cr, crexp, work)
 }
 
 # R's NA is a NaN with a payload; sameBits() counts every NaN equal, so
@@ -227,5 +237,7 @@ for (b in builds) {
     failed <- failed || !control
   }
   say("%s: %s (%.1f s)", label, verdict, took)
+  if (!control) figures$builds[[label]] <- list(same = is.null(outcome), plain = plain, nas = nas)
 }
+saveFigures(dir, target, figures)
 quit(status = if (failed) 1 else 0)

@@ -1,0 +1,67 @@
+# The platform stage's last step (tools/platform.sh): README must say what
+# the stage measured. Each row of README's exp() table names, in backticks,
+# the targets it speaks for (tools/platform/targets; x86_64 is this
+# machine's reference); every target measured must have a row, and the row
+# must give its counts. The case counts and the number of exp() arguments
+# quoted in the text are checked too.
+#   Rscript readme.R DIR README
+args <- commandArgs(trailingOnly = TRUE)
+measured <- list.files(file.path(args[1], "figures"), pattern = "\\.rds$")
+figures <- lapply(file.path(args[1], "figures", measured), readRDS)
+names(figures) <- sub("\\.rds$", "", measured)
+readme <- readLines(args[2], warn = FALSE)
+wrong <- character()
+differ <- function(what, says, was) {
+  wrong <<- c(wrong, sprintf("%s: README says %s, the stage measured %s", what, says, was))
+}
+count <- function(n) format(n, big.mark = ",", scientific = FALSE)
+
+reference <- figures[["x86_64"]]
+cases <- reference$cases
+quoted <- c(sprintf("%s cases (%s `distTail`, %s `findZ`, %s `instabilityQuantile`)", count(sum(cases)),
+                    count(cases[["t"]]), count(cases[["z"]]), count(cases[["q"]])),
+            sprintf("of the %s arguments the reference needs", count(reference$asked)))
+text <- gsub("\\s+", " ", paste(readme, collapse = " "))
+for (q in quoted) {
+  if (!grepl(q, text, fixed = TRUE)) differ("the text", "otherwise", q)
+}
+
+header <- grep("^\\| target \\| `exp\\(\\)` \\|", readme)
+if (length(header) != 1) stop("README has no table headed | target | `exp()` |")
+rows <- readme[seq(header + 2, length(readme))]
+rows <- rows[seq_len(match(FALSE, startsWith(rows, "|"), nomatch = length(rows) + 1) - 1)]
+cells <- lapply(strsplit(rows, "|", fixed = TRUE), function(x) trimws(x[-1]))
+rowOf <- list()
+for (cell in cells) {
+  for (id in regmatches(cell[1], gregexpr("(?<=`)[A-Za-z0-9_-]+(?=`)", cell[1], perl = TRUE))[[1]]) {
+    rowOf[[id]] <- cell
+  }
+}
+
+for (target in names(figures)) {
+  f <- figures[[target]]
+  row <- rowOf[[target]]
+  if (is.null(row)) {
+    wrong <- c(wrong, sprintf("%s: measured, and README's table has no row for it", target))
+    next
+  }
+  ref <- target == "x86_64"
+  want <- c(if (ref) "(the reference)" else count(f$differs),
+            if (ref) "(the reference)" else count(f$values))
+  for (k in 1:2) {
+    if (row[3 + k] != want[k]) differ(sprintf("%s, column %d", target, 3 + k), row[3 + k], want[k])
+  }
+  if (!is.null(f$cr)) {
+    rounded <- sprintf("%s (%.4f ulp", count(f$cr$rounded), f$cr$ulp)
+    if (!startsWith(row[6], rounded)) differ(sprintf("%s, column 6", target), row[6], rounded)
+    changed <- paste(f$cr$changed[c("t", "z", "q")], collapse = " / ")
+    if (row[7] != changed) differ(sprintf("%s, column 7", target), row[7], changed)
+  }
+}
+
+if (length(wrong)) {
+  cat(sprintf("platform: README is wrong: %s\n", wrong), sep = "")
+  quit(status = 1)
+}
+cat(sprintf("platform: README's figures agree with the %d targets measured (%s)\n",
+            length(figures), paste(names(figures), collapse = ", ")))

@@ -1,0 +1,44 @@
+# Runs the test suite against the installed quorvane and closes with one
+# line, "LABEL: N passed, N failed, N skipped"; exits 1 on any failure.
+#   Rscript tools/suite.R LABEL [SUBSET [DIR]]
+# SUBSET is "all" (the default) or a name that test files list in a line
+# "# Subsets: a, b" near their top: a new file joins a subset by saying so,
+# with nothing to edit here. DIR is the tests folder (tests/testthat).
+#   bits        the library against the reference, bit for bit: run on
+#               every rebuilt library (fma.sh)
+#   valgrind    nothing that parses a decimal constant into a value it
+#               checks: valgrind's emulated long double changes some parses
+#   sanitizers  the library's calls and values, for the -O0 sanitizer build
+#   long        the slow cases; they run only with QUORVANE_LONG_TESTS=true
+# With QUORVANE_EXPECT_LIB set, quorvane must be loaded from that library.
+args <- commandArgs(trailingOnly = TRUE)
+label <- args[1]
+subset <- if (length(args) >= 2) args[2] else "all"
+dir <- if (length(args) >= 3) args[3] else file.path("tests", "testthat")
+stopifnot(!is.na(label), dir.exists(dir))
+
+files <- list.files(dir, pattern = "^test-.*\\.R$")
+topics <- sub("^test-(.*)\\.R$", "\\1", files)
+if (subset != "all") {
+  tagged <- vapply(file.path(dir, files), function(f) {
+    line <- grep("^# Subsets:", readLines(f, n = 10, warn = FALSE), value = TRUE)
+    subset %in% trimws(strsplit(sub("^# Subsets:", "", line[1]), ",")[[1]])
+  }, logical(1))
+  if (!any(tagged)) stop("no test file is in the subset ", subset)
+  topics <- topics[tagged]
+}
+
+expected <- Sys.getenv("QUORVANE_EXPECT_LIB")
+if (nzchar(expected) &&
+    !startsWith(normalizePath(find.package("quorvane")), normalizePath(expected))) {
+  stop("quorvane is loaded from ", find.package("quorvane"), ", not from ", expected)
+}
+
+# the exact topics, so that one file's name inside another's selects nothing
+r <- as.data.frame(testthat::test_dir(dir, filter = paste0("^(", paste(topics, collapse = "|"), ")$"),
+                                      package = "quorvane", load_package = "installed",
+                                      reporter = "summary", stop_on_failure = FALSE))
+failed <- sum(r$failed) + sum(r$error)
+cat(sprintf("\n%s: %d passed, %d failed, %d skipped\n", label, sum(r$passed), failed,
+            sum(r$skipped)))
+quit(status = if (failed > 0) 1 else 0)
