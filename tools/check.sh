@@ -5,8 +5,8 @@
 set -eu
 out=${1:-check}
 
-# --as-cran renders README.md and NEWS.md with pandoc and wants qpdf for the
-# vignette; bring them where we can.
+# --as-cran renders NEWS.md with pandoc (README.md is not in the tarball:
+# .Rbuildignore) and wants qpdf for the vignette; bring them where we can.
 sh tools/need.sh pandoc pandoc
 sh tools/need.sh qpdf qpdf
 # tidy validates the HTML help pages
@@ -44,7 +44,7 @@ findings=$(awk 'pending {print pending " | " $0; pending=""}
 allowed='checking CRAN incoming feasibility'
 if ! command -v pandoc >/dev/null 2>&1; then
   # Only a machine where pandoc cannot be installed lands here.
-  echo "note: pandoc is missing, so README.md and NEWS.md were not rendered"
+  echo "note: pandoc is missing, so NEWS.md was not rendered"
   allowed="$allowed|cannot be checked without .pandoc."
 fi
 if ! command -v qpdf >/dev/null 2>&1; then

@@ -173,7 +173,7 @@ check_mingw() {
   fi
   # the first start makes the prefix; do it once, before any run
   export WINEPREFIX="$dir/prefix" WINEDEBUG=-all
-  "$run" "$dir/msvcrt-64.exe" e </dev/null >/dev/null 2>&1 || true
+  "$run" "$dir/msvcrt-64.exe" exp </dev/null >/dev/null 2>&1 || true
   for bits in 64 53; do
     compare "$target-x87-$bits" "$run" "$exp" "gcc-msvcrt=$dir/msvcrt-$bits.exe" "gcc-ucrt=$dir/ucrt-$bits.exe" || ok=1
   done

@@ -1,6 +1,6 @@
 /* The correctly rounded exp, from MPFR, for the platform check.
- *   crexp e    reads doubles x, writes exp(x) rounded to nearest double
- *   crexp u    reads pairs x, y, writes the error of y as exp(x) in units
+ *   crexp exp  reads doubles x, writes exp(x) rounded to nearest double
+ *   crexp ulp  reads pairs x, y, writes the error of y as exp(x) in units
  *              in the last place of the correctly rounded value
  * Doubles travel as 8 little-endian bytes, as in the platform driver. */
 #include <stdint.h>
@@ -43,14 +43,14 @@ static double roundedExp(double x)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2 || (argv[1][0] != 'e' && argv[1][0] != 'u')) return 2;
+    if (argc != 2 || (strcmp(argv[1], "exp") != 0 && strcmp(argv[1], "ulp") != 0)) return 2;
     mpfr_set_emin(-1073);
     mpfr_set_emax(1024);
     double x, y;
     mpfr_t exact, diff;
     mpfr_inits2(256, exact, diff, (mpfr_ptr) 0);
     while (readDouble(&x)) {
-        if (argv[1][0] == 'e') {
+        if (strcmp(argv[1], "exp") == 0) {
             writeDouble(roundedExp(x));
             continue;
         }

@@ -1,9 +1,9 @@
-// Runs one function of the core over cases read from standard input and
-// writes each result to standard output:
-//   driver t   distTail, 7 doubles a case
-//   driver z   findZ, 7 doubles a case
-//   driver q   instabilityQuantile, 9 doubles a case
-//   driver e   this platform's exp, 1 double a case
+// Runs one function over cases read from standard input and writes each
+// result to standard output; the argument names the function:
+//   driver distTail              7 doubles a case
+//   driver findZ                 7 doubles a case
+//   driver instabilityQuantile   9 doubles a case
+//   driver exp                   1 double a case: this platform's exp
 // Doubles travel as 8 little-endian bytes whatever the target's byte order,
 // so that signed zeros and NaN payloads cross exactly. Searches flush each
 // result: a run stopped by the time limit shows which case did not end.
@@ -47,8 +47,18 @@ static void setX87Precision() {
 }
 #endif
 
+enum Function { DIST_TAIL, FIND_Z, INSTABILITY_QUANTILE, EXP };
+
 int main(int argc, char** argv) {
-    if (argc != 2 || std::strlen(argv[1]) != 1) return 2;
+    if (argc != 2) return 2;
+    static const struct { const char* name; Function f; int n; } functions[] = {
+        {"distTail", DIST_TAIL, 7}, {"findZ", FIND_Z, 7},
+        {"instabilityQuantile", INSTABILITY_QUANTILE, 9}, {"exp", EXP, 1}};
+    int k = 0;
+    while (k < 4 && std::strcmp(argv[1], functions[k].name) != 0) ++k;
+    if (k == 4) return 2;
+    const Function f = functions[k].f;
+    const int n = functions[k].n;
 #if defined(_WIN32)
     // the doubles are bytes: no newline translation
     _setmode(_fileno(stdin), _O_BINARY);
@@ -57,23 +67,21 @@ int main(int argc, char** argv) {
 #if defined(QUORVANE_X87_PRECISION)
     setX87Precision();
 #endif
-    const char kind = argv[1][0];
-    const int n = kind == 'q' ? 9 : kind == 'e' ? 1 : 7;
     double a[9];
     for (;;) {
         for (int i = 0; i < n; ++i) {
             if (!readDouble(&a[i])) return i == 0 ? 0 : 3;
         }
-        double r;
-        switch (kind) {
-        case 't': r = distTail(a[0], a[1], a[2], a[3], a[4], a[5], a[6]); break;
-        case 'z': r = findZ(a[0], a[1], a[2], a[3], a[4], a[5], a[6]); break;
-        case 'q': r = instabilityQuantile(a[0], a[1], a[2], a[3], a[4], a[5],
-                                          a[6], a[7], a[8]); break;
-        case 'e': r = std::exp(a[0]); break;
-        default: return 2;
+        double r = 0.0;
+        switch (f) {
+        case DIST_TAIL: r = distTail(a[0], a[1], a[2], a[3], a[4], a[5], a[6]); break;
+        case FIND_Z: r = findZ(a[0], a[1], a[2], a[3], a[4], a[5], a[6]); break;
+        case INSTABILITY_QUANTILE:
+            r = instabilityQuantile(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+            break;
+        case EXP: r = std::exp(a[0]); break;
         }
         writeDouble(r);
-        if (kind == 'z' || kind == 'q') std::fflush(stdout);
+        if (f == FIND_Z || f == INSTABILITY_QUANTILE) std::fflush(stdout);
     }
 }

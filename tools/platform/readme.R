@@ -14,12 +14,13 @@ wrong <- character()
 differ <- function(what, says, was) {
   wrong <<- c(wrong, sprintf("%s: README says %s, the stage measured %s", what, says, was))
 }
-count <- function(n) format(n, big.mark = ",", scientific = FALSE)
+count <- function(n) prettyNum(n, big.mark = ",", scientific = FALSE)
 
 reference <- figures[["x86_64"]]
 cases <- reference$cases
 quoted <- c(sprintf("%s cases (%s `distTail`, %s `findZ`, %s `instabilityQuantile`)", count(sum(cases)),
-                    count(cases[["t"]]), count(cases[["z"]]), count(cases[["q"]])),
+                    count(cases[["distTail"]]), count(cases[["findZ"]]),
+                    count(cases[["instabilityQuantile"]])),
             sprintf("of the %s arguments the reference needs", count(reference$asked)))
 text <- gsub("\\s+", " ", paste(readme, collapse = " "))
 for (q in quoted) {
@@ -54,7 +55,7 @@ for (target in names(figures)) {
   if (!is.null(f$cr)) {
     rounded <- sprintf("%s (%.4f ulp", count(f$cr$rounded), f$cr$ulp)
     if (!startsWith(row[6], rounded)) differ(sprintf("%s, column 6", target), row[6], rounded)
-    changed <- paste(f$cr$changed[c("t", "z", "q")], collapse = " / ")
+    changed <- paste(count(f$cr$changed[c("distTail", "findZ", "instabilityQuantile")]), collapse = " / ")
     if (row[7] != changed) differ(sprintf("%s, column 7", target), row[7], changed)
   }
 }

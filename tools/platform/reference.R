@@ -26,9 +26,10 @@ hex <- function(x) {
   apply(matrix(as.character(bits(x)), nrow = 8), 2, paste, collapse = "")
 }
 
-kinds <- list(t = list(fun = boundArithmetic, cases = distTailCases),
-              z = list(fun = function(...) findZRef(...)$z, cases = findZCases),
-              q = list(fun = instabilityQuantileRef, cases = instabilityQuantileCases))
+# Named as the driver (driver.cpp) names the core's functions.
+kinds <- list(distTail = list(fun = boundArithmetic, cases = distTailCases),
+              findZ = list(fun = function(...) findZRef(...)$z, cases = findZCases),
+              instabilityQuantile = list(fun = instabilityQuantileRef, cases = instabilityQuantileCases))
 
 # The reference for every kind, with the exp() given; also returns every
 # argument that exp() was asked for.
@@ -89,7 +90,7 @@ crexpOf <- function(crexp, dir) {
   function(x) {
     input <- tempfile(tmpdir = dir)
     writeDoubles(x, input)
-    r <- runProgram(c(crexp, "e"), input, 600, dir)
+    r <- runProgram(c(crexp, "exp"), input, 600, dir)
     stopifnot(r$status == 0, length(r$got) == length(x))
     r$got
   }
@@ -108,16 +109,17 @@ crLine <- function(label, x, y, want, cr, crexp, dir) {
   if (length(wrong)) {
     input <- tempfile(tmpdir = dir)
     writeDoubles(rbind(x[wrong], y[wrong]), input)
-    r <- runProgram(c(crexp, "u"), input, 600, dir)
+    r <- runProgram(c(crexp, "ulp"), input, 600, dir)
     stopifnot(r$status == 0, length(r$got) == length(wrong))
     worst <- max(r$got)
   }
   changed <- vapply(names(want), function(k) sum(!sameBits(want[[k]], cr$want[[k]])), 0)
   cat(sprintf(paste0("platform: %s: exp() is not correctly rounded at %s of %s arguments (max %.4f ulp); ",
-                     "against the reference with the correctly rounded exp(), %d distTail, %d findZ ",
-                     "and %d instabilityQuantile results differ\n"),
+                     "against the reference with the correctly rounded exp(), %s distTail, %s findZ ",
+                     "and %s instabilityQuantile results differ\n"),
               label, format(length(wrong), big.mark = ","), format(length(x), big.mark = ","),
-              worst, changed[["t"]], changed[["z"]], changed[["q"]]))
+              worst, format(changed[["distTail"]], big.mark = ","), format(changed[["findZ"]], big.mark = ","),
+              format(changed[["instabilityQuantile"]], big.mark = ",")))
   list(rounded = length(wrong), ulp = worst, changed = changed)
 }
 
@@ -138,8 +140,8 @@ if (args[1] == "cases") {
   }
   saveRDS(list(cases = cases, want = x86$want, asked = x86$asked, cr = cr), file.path(dir, "x86.rds"))
   cat(sprintf("platform: %s cases (distTail %d, findZ %d, instabilityQuantile %d), %s exp() arguments\n",
-              format(sum(vapply(cases, nrow, 0L)), big.mark = ","), nrow(cases$t),
-              nrow(cases$z), nrow(cases$q), format(length(x86$asked), big.mark = ",")))
+              format(sum(vapply(cases, nrow, 0L)), big.mark = ","), nrow(cases$distTail),
+              nrow(cases$findZ), nrow(cases$instabilityQuantile), format(length(x86$asked), big.mark = ",")))
   figures <- list(cases = vapply(cases, nrow, 0L), asked = length(x86$asked))
   if (!is.null(cr)) {
     fma <- if (any(grepl("\\bfma\\b", readLines("/proc/cpuinfo", warn = FALSE)))) "FMA" else "non-FMA"
@@ -170,7 +172,7 @@ first <- builds[[1]][2]
 targetExp <- function(x) {
   input <- tempfile(tmpdir = work)
   writeDoubles(x, input)
-  r <- runDriver(first, "e", input, 600)
+  r <- runDriver(first, "exp", input, 600)
   stopifnot(r$status == 0, length(r$got) == length(x))
   r$got
 }
@@ -181,9 +183,9 @@ want <- ref$want
 total <- sum(lengths(want))
 crexp <- Sys.getenv("QUORVANE_CREXP")
 expOnly <- sum(vapply(names(want), function(k) sum(!sameBits(want[[k]], x86$want[[k]])), 0))
-say("exp() differs from x86-64's at %s of %s arguments; %d of %s values differ from x86-64's reference (exp only)",
+say("exp() differs from x86-64's at %s of %s arguments; %s of %s values differ from x86-64's reference (exp only)",
     format(length(differs$x), big.mark = ","), format(length(asked), big.mark = ","),
-    expOnly, format(total, big.mark = ","))
+    format(expOnly, big.mark = ","), format(total, big.mark = ","))
 figures <- list(differs = length(differs$x), values = expOnly, builds = list())
 if (nzchar(crexp) && !is.null(x86$cr)) {
   figures$cr <- crLine(target, ref$asked, patchedExp(differs)(ref$asked), want, x86$cr, crexp, work)
