@@ -130,23 +130,20 @@ print(format(wrappers, digits = 3), row.names = FALSE)
 
 # tailBound() at one point, and exceedanceIntervals() on the three known
 # cases, against the searches they stand beside.
+timedStretches <- function(what, shift, span) {
+  list(what = paste0("exceedanceIntervals(), ", what), n = 2e3,
+       f = function() exceedanceIntervals(0.05, 0.3, 0.7, shift, 0.1, 0.5, span),
+       than = "findZ(), 1058 tests",
+       g = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1))
+}
 against <- list(
   list(what = "tailBound(), one point", n = 2e5,
        f = function() tailBound(2, 0.3, 0.7, 0.2, 0.1, 0.5, 11),
        than = "findZ(), 37 tests",
        g = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 11)),
-  list(what = "exceedanceIntervals(), worked values", n = 2e3,
-       f = function() exceedanceIntervals(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1),
-       than = "findZ(), 1058 tests",
-       g = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)),
-  list(what = "exceedanceIntervals(), shift = 40", n = 2e3,
-       f = function() exceedanceIntervals(0.05, 0.3, 0.7, 40, 0.1, 0.5, 1.1),
-       than = "findZ(), 1058 tests",
-       g = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)),
-  list(what = "exceedanceIntervals(), shift = 150, span = 200", n = 2e3,
-       f = function() exceedanceIntervals(0.05, 0.3, 0.7, 150, 0.1, 0.5, 200),
-       than = "findZ(), 1058 tests",
-       g = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1))
+  timedStretches("worked values", 0.2, 1.1),
+  timedStretches("shift = 40", 40, 1.1),
+  timedStretches("shift = 150, span = 200", 150, 200)
 )
 beside <- do.call(rbind, lapply(against, function(k) {
   t <- sideBySide(k$f, k$g, k$n)

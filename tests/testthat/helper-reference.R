@@ -112,6 +112,8 @@ expect_same_bits <- function(object, expected, cases = NULL) {
 # The worked parameters, by name so that each function's order is explicit.
 worked <- list(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2,
                drift = 0.1, step = 0.5, span = 1.1)
+# and the bound's, at z = 2
+workedBound <- c(list(z = 2), worked[names(worked) != "alpha"])
 
 callFindZ <- function(...) {
   a <- utils::modifyList(worked, list(...))

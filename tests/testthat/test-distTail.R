@@ -2,8 +2,7 @@
 # The tail bound has no R routine; it is reached as native code would reach it.
 
 distTailAt <- function(...) {
-  a <- utils::modifyList(list(offset = 0.3, z = 2, scale = 0.7, shift = 0.2,
-                              drift = 0.1, step = 0.5, span = 1.1), list(...))
+  a <- utils::modifyList(workedBound, list(...))
   distTailNative(a$offset, a$z, a$scale, a$shift, a$drift, a$step, a$span)
 }
 

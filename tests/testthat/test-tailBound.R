@@ -10,9 +10,7 @@ test_that("tailBound gives the core's bits on the suite's cases", {
 })
 
 test_that("tailBound gives the documented values and caps by one test", {
-  worked <- list(z = 2, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
-                 step = 0.5, span = 1.1)
-  at <- function(...) do.call(tailBound, utils::modifyList(worked, list(...)))
+  at <- function(...) do.call(tailBound, utils::modifyList(workedBound, list(...)))
   expect_equal(at(), 0.08072967911, tolerance = 1e-9)
   expect_equal(at(span = 1), 0.01221372679, tolerance = 1e-9)
   expect_equal(at(step = 2, span = -7), -2.127640716, tolerance = 1e-9)
