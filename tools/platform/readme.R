@@ -2,8 +2,10 @@
 # the stage measured. Each row of README's exp() table names, in backticks,
 # the targets it speaks for (tools/platform/targets; x86_64 is this
 # machine's reference); every target measured must have a row, and the row
-# must give its counts. The case counts and the number of exp() arguments
-# quoted in the text are checked too.
+# must give its counts; likewise the table of NA returned as a plain NaN,
+# whose counts are each build's in the order built. The case counts and the
+# numbers of exp() arguments and NA results quoted in the text are checked
+# too.
 #   Rscript readme.R DIR README
 args <- commandArgs(trailingOnly = TRUE)
 measured <- list.files(file.path(args[1], "figures"), pattern = "\\.rds$")
@@ -27,17 +29,22 @@ for (q in quoted) {
   if (!grepl(q, text, fixed = TRUE)) differ("the text", "otherwise", q)
 }
 
-header <- grep("^\\| target \\| `exp\\(\\)` \\|", readme)
-if (length(header) != 1) stop("README has no table headed | target | `exp()` |")
-rows <- readme[seq(header + 2, length(readme))]
-rows <- rows[seq_len(match(FALSE, startsWith(rows, "|"), nomatch = length(rows) + 1) - 1)]
-cells <- lapply(strsplit(rows, "|", fixed = TRUE), function(x) trimws(x[-1]))
-rowOf <- list()
-for (cell in cells) {
-  for (id in regmatches(cell[1], gregexpr("(?<=`)[A-Za-z0-9_-]+(?=`)", cell[1], perl = TRUE))[[1]]) {
-    rowOf[[id]] <- cell
+# A table's rows by the targets (in backticks) that each row names.
+tableRows <- function(heading) {
+  header <- grep(heading, readme)
+  if (length(header) != 1) stop("README has no table headed ", heading)
+  rows <- readme[seq(header + 2, length(readme))]
+  rows <- rows[seq_len(match(FALSE, startsWith(rows, "|"), nomatch = length(rows) + 1) - 1)]
+  rowOf <- list()
+  for (cell in lapply(strsplit(rows, "|", fixed = TRUE), function(x) trimws(x[-1]))) {
+    for (id in regmatches(cell[1], gregexpr("(?<=`)[A-Za-z0-9_-]+(?=`)", cell[1], perl = TRUE))[[1]]) {
+      rowOf[[id]] <- cell
+    }
   }
+  rowOf
 }
+rowOf <- tableRows("^\\| target \\| `exp\\(\\)` \\|")
+naRowOf <- tableRows("^\\| target \\| `NA` returned as a plain NaN")
 
 for (target in names(figures)) {
   f <- figures[[target]]
@@ -51,6 +58,18 @@ for (target in names(figures)) {
             if (ref) "(the reference)" else count(f$values))
   for (k in 1:2) {
     if (row[3 + k] != want[k]) differ(sprintf("%s, column %d", target, 3 + k), row[3 + k], want[k])
+  }
+  if (length(f$builds)) {
+    plain <- paste(count(vapply(f$builds, `[[`, 0, "plain")), collapse = " / ")
+    na <- naRowOf[[target]]
+    if (is.null(na)) {
+      wrong <- c(wrong, sprintf("%s: measured, and README's NA table has no row for it", target))
+    } else if (!identical(regmatches(na[2], regexpr("^[0-9,]+( / [0-9,]+)*", na[2])), plain)) {
+      differ(sprintf("%s, NA table", target), na[2], plain)
+    }
+    # every build counts the same NA results
+    nas <- sprintf("out of the %s such results", count(f$builds[[1]]$nas))
+    if (!grepl(nas, text, fixed = TRUE)) differ("the text", "otherwise", nas)
   }
   if (!is.null(f$cr)) {
     rounded <- sprintf("%s (%.4f ulp", count(f$cr$rounded), f$cr$ulp)
