@@ -6,6 +6,7 @@
  *   double instabilityQuantile(alpha, offset, scale, drift, step, shift,
  *                              spanSlope, spanBase, stages)
  *
+ * C linkage, declared in inst/include/quorvane_types.h for every caller.
  * Inputs are doubles passed by value; each function returns one double,
  * keeps no state, checks nothing and signals nothing.  Zeros, infinities
  * and NaN go through the same steps as any other value.
