@@ -1,0 +1,278 @@
+# The stretches where the bound exceeds alpha, for many parameter sets at
+# once. Used by exceedanceIntervals() and outerInstabilityQuantile().
+#
+# Shape. Off the cap the bound is f(z) = Wa exp(-p^2 / wa) + Wb exp(-q^2 / wb),
+# with p = z - ca, q = cb - z, ca <= cb the two centres and Wa, Wb the terms'
+# weights (1 and steps). Left of ca both terms rise and right of cb both
+# fall, so f has its critical points in (ca, cb). There f' > 0 exactly where
+#   h(z) = log(p / q) + log(Wa wb / (wa Wb)) + q^2 / wb - p^2 / wa
+# is negative. Since h''' = 2 / p^3 + 2 / q^3 > 0, h' is convex and has at
+# most two zeros a < b, around the zero of h''; h is monotone between them
+# and so has at most three zeros: a maximum, then a minimum and a second
+# maximum. Above any level there are then at most two stretches, and the
+# cap changes none of this.
+#
+# Search. The critical points, each to neighbouring doubles; then the
+# points 0, the maxima, the minimum and the largest double, each tested as
+# findZ() tests a point; between two points on different sides f is
+# monotone, and one crossing is narrowed to 1e-10 or neighbouring doubles.
+# Four tested points before the last make at most two runs above alpha,
+# however close to alpha rounding puts them.
+
+dblMax <- .Machine$double.xmax
+
+# Narrows each bracket [lo, hi] whose ends lie on different sides of
+# `test` (lo's side being `atLo`) until it is at most `tol` wide or its ends
+# are neighbouring doubles. test(x, k) gives the side of points x of
+# brackets k. A round cuts every open bracket into `cuts` pieces, fewer the
+# more brackets are open, so that a round costs about as much as one
+# evaluation over a few hundred points; a bracket wide in magnitude is cut
+# geometrically, so that no search takes more than about a dozen rounds.
+narrow <- function(lo, hi, atLo, test, tol) {
+  floor <- max(tol, 2^-1074)
+  repeat {
+    mid <- ((hi - lo) * 0.5) + lo
+    open <- which(hi - lo > tol & mid > lo & mid < hi)
+    m <- length(open)
+    if (m == 0L) break
+    cuts <- max(2L, min(64L, 512L %/% m))
+    l <- lo[open]
+    u <- hi[open]
+    f <- rep(seq_len(cuts - 1L) / cuts, each = m)
+    x <- rep.int(u - l, cuts - 1L) * f + l
+    # Geometric cuts where the bracket spans more than a factor of 4 on one
+    # side of 0; a bracket across 0 is cut at 0.
+    pos <- l >= 0 & u > 4 * pmax(l, floor)
+    neg <- u <= 0 & l < 4 * pmin(u, -floor)
+    across <- l < 0 & u > 0
+    if (any(pos | neg | across)) {
+      cut <- function(side) rep.int(side, cuts - 1L)
+      if (any(pos)) {
+        base <- pmax(l, floor)[pos]
+        x[cut(pos)] <- exp(rep.int(log(base), cuts - 1L) +
+                             rep.int(log(u[pos]) - log(base), cuts - 1L) * f[cut(pos)])
+      }
+      if (any(neg)) {
+        base <- -pmin(u, -floor)[neg]
+        x[cut(neg)] <- -exp(rep.int(log(base), cuts - 1L) +
+                              rep.int(log(-l[neg]) - log(base), cuts - 1L) * (1 - f[cut(neg)]))
+      }
+      x[cut(across)] <- 0
+      x <- pmin(pmax(x, rep.int(l, cuts - 1L)), rep.int(u, cuts - 1L))
+    }
+    # The first point whose side differs from lo's; hi's always does. A
+    # point that rounds onto an end takes that end's side untested.
+    changed <- test(x, rep.int(open, cuts - 1L)) != atLo[open]
+    ul <- rep.int(u, cuts - 1L)
+    changed[x == ul] <- TRUE
+    changed[x == rep.int(l, cuts - 1L) & x != ul] <- FALSE
+    changed <- cbind(matrix(changed, m), TRUE)
+    j <- max.col(changed, ties.method = "first")
+    ends <- cbind(l, matrix(x, m), u)
+    lo[open] <- ends[cbind(seq_len(m), j)]
+    hi[open] <- ends[cbind(seq_len(m), j + 1L)]
+  }
+  list(lo = lo, hi = hi)
+}
+
+# Per parameter set (vectors a$alpha ... a$span of one length, checked):
+# list(set, from, to), rows ascending within each set.
+stretchRows <- function(a, call) {
+  n <- length(a$alpha)
+  shape <- boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span,
+                           terms = TRUE)
+  steps <- shape$steps
+  bad <- which(!(is.finite(steps) & steps > 0))
+  if (length(bad)) {
+    stop(simpleError(sprintf(
+      "the step count ceiling(span / step) must be positive and finite, not %s%s",
+      format(steps[bad[1]]), setLabel(bad[1], n)), call))
+  }
+  bad <- which(is.nan(shape$c1) | is.nan(shape$c2))
+  if (length(bad)) {
+    stop(simpleError(paste0("the bound is NaN at every point: a spread or centre ",
+                            "overflows (scale or drift too large)", setLabel(bad[1], n)),
+                     call))
+  }
+  # A term with a zero spread or an infinite centre is 0 off its centre
+  # and is left out. One with an infinite spread (its square overflows) is
+  # its full weight, at least 1, wherever the bound is not NaN.
+  on1 <- shape$w1 > 0 & is.finite(shape$c1)
+  on2 <- shape$w2 > 0 & is.finite(shape$c2)
+  alpha <- a$alpha
+  everywhere <- alpha < 0 | (alpha < 1 & ((on1 & shape$w1 == Inf) | (on2 & shape$w2 == Inf)))
+  regular <- which(!everywhere & alpha < 1 & (on1 | on2))
+
+  # Points of each regular set, up to five: 0, the maxima and the minimum
+  # between them, the largest double; NA where a set has fewer.
+  points <- matrix(NA_real_, length(regular), 5L)
+  points[, 1L] <- 0
+  points[, 5L] <- dblMax
+  if (length(regular)) {
+    c1 <- shape$c1[regular]
+    c2 <- shape$c2[regular]
+    one <- !(on1[regular] & on2[regular]) | c1 == c2
+    points[one, 2L] <- ifelse(on1[regular], c1, c2)[one]
+    pair <- which(!one)
+    if (length(pair)) {
+      left1 <- c1[pair] < c2[pair]
+      w1 <- shape$w1[regular[pair]]
+      w2 <- shape$w2[regular[pair]]
+      weight <- steps[regular[pair]]
+      crit <- criticalPoints(ca = ifelse(left1, c1[pair], c2[pair]),
+                             cb = ifelse(left1, c2[pair], c1[pair]),
+                             wa = ifelse(left1, w1, w2), wb = ifelse(left1, w2, w1),
+                             Wa = ifelse(left1, 1, weight), Wb = ifelse(left1, weight, 1))
+      points[pair, 2:4] <- pickExtrema(crit, a, regular[pair])
+    }
+    points[points < 0] <- NA
+    points[, 2:4][points[, 2:4] == 0] <- NA
+  }
+  rows <- crossings(points, regular, a)
+  # Sets above alpha everywhere: one row from 0 that never ends.
+  all <- which(everywhere)
+  set <- c(rows$set, all)
+  order <- order(set, c(rows$from, rep(0, length(all))))
+  list(set = set[order], from = c(rows$from, rep(0, length(all)))[order],
+       to = c(rows$to, rep(Inf, length(all)))[order])
+}
+
+setLabel <- function(k, n) if (n > 1L) sprintf(" (parameter set %d)", k) else ""
+
+# Sides as findZ() tests a point: a NaN bound counts as above.
+aboveAt <- function(z, a, k) {
+  !(boundArithmetic(z, a$offset[k], a$scale[k], a$shift[k], a$drift[k], a$step[k],
+                    a$span[k]) <= a$alpha[k])
+}
+
+# The zeros of h for pairs of distinct centres ca < cb, each as a bracket
+# of neighbouring doubles: list(lo, hi, max) as matrices of three columns
+# (NA where there is no such zero); `max` says whether f peaks there.
+criticalPoints <- function(ca, cb, wa, wb, Wa, Wb) {
+  np <- length(ca)
+  ra <- sqrt(wa)
+  rb <- sqrt(wb)
+  curve <- 1 / wb - 1 / wa
+  k0 <- log(Wa) - log(wa) - log(Wb) + log(wb)
+  # Each in a form that keeps its sign where p^2 or q^2 overflows.
+  h2neg <- function(x, k) {          # h'' < 0
+    p <- x - ca[k]
+    q <- cb[k] - x
+    g <- (p - q) * (p + q)
+    curved <- curve[k] != 0
+    g[curved] <- (g + 2 * (p * q) * ((p * q) * curve[k]))[curved]
+    !is.na(g) & g < 0
+  }
+  h1pos <- function(x, k) {          # h' > 0
+    p <- x - ca[k]
+    q <- cb[k] - x
+    g <- (p + q) - 2 * p * q * (p / wa[k] + q / wb[k])
+    !is.na(g) & g > 0
+  }
+  hneg <- function(x, k) {           # h < 0, where f rises
+    p <- x - ca[k]
+    q <- cb[k] - x
+    g <- log(p) - log(q) + k0[k] + (q / rb[k] - p / ra[k]) * (q / rb[k] + p / ra[k])
+    !is.na(g) & g < 0
+  }
+  inside <- function(b, k) ifelse(b$lo > ca[k], b$lo, b$hi)
+  all <- seq_len(np)
+  bend <- inside(narrow(ca, cb, rep(TRUE, np), h2neg, 0), all)
+  dip <- which(!h1pos(bend, all))
+  # Ends of h's monotone pieces, with the sign of h at each.
+  ends <- cbind(ca, NA, NA, cb)
+  if (length(dip)) {
+    down <- narrow(ca[dip], bend[dip], rep(TRUE, length(dip)),
+                   function(x, k) h1pos(x, dip[k]), 0)
+    up <- narrow(bend[dip], cb[dip], rep(FALSE, length(dip)),
+                 function(x, k) h1pos(x, dip[k]), 0)
+    ends[dip, 2] <- inside(down, dip)
+    ends[dip, 3] <- ifelse(up$hi < cb[dip], up$hi, up$lo)
+  }
+  neg <- cbind(TRUE, hneg(ends[, 2], all), hneg(ends[, 3], all), FALSE)
+  neg[is.na(ends)] <- NA
+  # Consecutive ends, skipping a missing middle, whose signs differ.
+  lo <- hi <- max <- matrix(NA, np, 3L)
+  for (i in 1:3) {
+    from <- ends[, i]
+    sFrom <- neg[, i]
+    to <- ends[, i + 1]
+    sTo <- neg[, i + 1]
+    if (i == 1L) { to <- ifelse(is.na(to), ends[, 4], to); sTo <- ifelse(is.na(sTo), FALSE, sTo) }
+    k <- which(!is.na(from) & !is.na(to) & sFrom != sTo & !(i > 1L & is.na(ends[, 2])))
+    if (!length(k)) next
+    b <- narrow(from[k], to[k], sFrom[k], function(x, j) hneg(x, k[j]), 0)
+    lo[k, i] <- b$lo
+    hi[k, i] <- b$hi
+    max[k, i] <- sFrom[k]
+  }
+  list(lo = lo, hi = hi, max = max, ca = ca, cb = cb)
+}
+
+# From the brackets of the critical points, the points to test: for a
+# maximum, whichever of its bracket's ends and the nearer centre has the
+# larger bound (a spike narrower than a double's spacing peaks at its
+# centre); for the minimum, the end with the smaller bound. Three columns:
+# first maximum, minimum, second maximum; a lone maximum, which may lie
+# nearer either centre, in the first.
+pickExtrema <- function(crit, a, sets) {
+  np <- length(sets)
+  rows <- seq_len(np)
+  pick <- function(cands, larger) {
+    v <- matrix(boundArithmetic(as.vector(cands), a$offset[sets], a$scale[sets],
+                                a$shift[sets], a$drift[sets], a$step[sets],
+                                a$span[sets]), np)
+    # a NaN bound tests above, so it counts as the largest
+    v[is.nan(v)] <- Inf
+    score <- if (larger) v else -v
+    score[is.na(cands) | is.na(score)] <- -Inf
+    cands[cbind(rows, max.col(score, ties.method = "first"))]
+  }
+  isMax <- !is.na(crit$max) & crit$max
+  out <- matrix(NA_real_, np, 3L)
+  lone <- rowSums(isMax) == 1L
+  if (any(lone)) {
+    i <- max.col(isMax, ties.method = "first")
+    at <- cbind(rows, i)
+    out[lone, 1L] <- pick(cbind(crit$lo[at], crit$hi[at], crit$ca, crit$cb), TRUE)[lone]
+  }
+  two <- rowSums(isMax) == 2L
+  if (any(two)) {
+    out[two, 1L] <- pick(cbind(crit$lo[, 1], crit$hi[, 1], crit$ca), TRUE)[two]
+    out[two, 2L] <- pick(cbind(crit$lo[, 2], crit$hi[, 2]), FALSE)[two]
+    out[two, 3L] <- pick(cbind(crit$lo[, 3], crit$hi[, 3], crit$cb), TRUE)[two]
+  }
+  out
+}
+
+# Rows from the points: each run of points above alpha is a stretch,
+# its ends the crossings narrowed between it and its neighbours.
+crossings <- function(points, regular, a) {
+  if (!length(regular)) return(list(set = integer(0), from = numeric(0), to = numeric(0)))
+  np <- length(regular)
+  # Drop missing points, keeping order: a list of rows of varying length.
+  byRow <- t(points)
+  keep <- !is.na(byRow)
+  row <- col(byRow)[keep]
+  z <- byRow[keep]
+  at <- regular[row]
+  side <- aboveAt(z, a, at)
+  m <- length(z)
+  nxt <- c(row[-1L] == row[-m], FALSE)
+  change <- which(nxt & side != c(side[-1L], NA))
+  b <- narrow(z[change], z[change + 1L], side[change],
+              function(x, k) aboveAt(x, a, at[change[k]]), 1e-10)
+  # Runs above, from their first point's crossing (or 0) to their last's.
+  first <- c(TRUE, !nxt[-m])
+  last <- !nxt
+  starts <- which(side & (first | !c(FALSE, side[-m])))
+  ends <- which(side & (last | !c(side[-1L], FALSE)))
+  fromAt <- rep(NA_real_, m)
+  fromAt[change + 1L] <- ifelse(side[change + 1L], b$hi, NA)
+  toAt <- rep(NA_real_, m)
+  toAt[change] <- ifelse(side[change], b$hi, NA)
+  from <- ifelse(first[starts], 0, fromAt[starts])
+  # the largest double above alpha: the stretch does not end
+  to <- ifelse(last[ends], Inf, toAt[ends])
+  list(set = at[starts], from = from, to = to)
+}
