@@ -68,7 +68,6 @@
 #'   term out.
 #' * A row whose bound exceeds `alpha` at the largest double has `to = Inf`.
 #'
-#' @inheritParams findZ
 #' @param alpha,offset,scale,shift,drift,step,span As in [findZ()], but
 #'   each may be a vector: they are recycled to the length of the longest,
 #'   as [tailBound()] recycles them, and each position is one parameter

@@ -29,56 +29,79 @@ dblMax <- .Machine$double.xmax
 # evaluation over a few hundred points; a bracket wide in magnitude is cut
 # geometrically, so that no search takes more than about a dozen rounds.
 narrow <- function(lo, hi, atLo, test, tol) {
-  floor <- max(tol, 2^-1074)
+  tol <- rep_len(tol, length(lo))
+  floor <- tol
+  floor[floor < 2^-1074] <- 2^-1074
+  open <- seq_along(lo)
+  l <- lo
+  u <- hi
   repeat {
-    mid <- ((hi - lo) * 0.5) + lo
-    open <- which(hi - lo > tol & mid > lo & mid < hi)
+    mid <- ((u - l) * 0.5) + l
+    still <- u - l > tol & mid > l & mid < u
+    if (!all(still)) {
+      done <- open[!still]
+      lo[done] <- l[!still]
+      hi[done] <- u[!still]
+      open <- open[still]
+      if (!length(open)) break
+      l <- l[still]
+      u <- u[still]
+      tol <- tol[still]
+      floor <- floor[still]
+    }
     m <- length(open)
-    if (m == 0L) break
-    cuts <- max(2L, min(64L, 512L %/% m))
-    l <- lo[open]
-    u <- hi[open]
+    cuts <- if (m >= 128L) 2L else 256L %/% m
     f <- rep(seq_len(cuts - 1L) / cuts, each = m)
-    x <- rep.int(u - l, cuts - 1L) * f + l
-    # Geometric cuts where the bracket spans more than a factor of 4 on one
+    x <- (u - l) * f + l
+    # Geometric cuts where a bracket spans more than a factor of 4 on one
     # side of 0; a bracket across 0 is cut at 0.
-    pos <- l >= 0 & u > 4 * pmax(l, floor)
-    neg <- u <= 0 & l < 4 * pmin(u, -floor)
-    across <- l < 0 & u > 0
-    if (any(pos | neg | across)) {
-      cut <- function(side) rep.int(side, cuts - 1L)
-      if (any(pos)) {
-        base <- pmax(l, floor)[pos]
-        x[cut(pos)] <- exp(rep.int(log(base), cuts - 1L) +
-                             rep.int(log(u[pos]) - log(base), cuts - 1L) * f[cut(pos)])
+    wide <- (u > 4 * l & u > 4 * floor) | (l < 4 * u & l < -4 * floor)
+    if (any(wide)) {
+      step <- seq_len(cuts - 1L) / cuts
+      for (r in which(wide)) {
+        k <- r + m * (seq_len(cuts - 1L) - 1L)
+        if (l[r] >= 0) {
+          b <- if (l[r] > floor[r]) l[r] else floor[r]
+          v <- exp(log(b) + (log(u[r]) - log(b)) * step)
+        } else if (u[r] <= 0) {
+          b <- if (-u[r] > floor[r]) -u[r] else floor[r]
+          v <- -exp(log(-l[r]) - (log(-l[r]) - log(b)) * step)
+        } else {
+          v <- 0
+        }
+        v[v < l[r]] <- l[r]
+        v[v > u[r]] <- u[r]
+        x[k] <- v
       }
-      if (any(neg)) {
-        base <- -pmin(u, -floor)[neg]
-        x[cut(neg)] <- -exp(rep.int(log(base), cuts - 1L) +
-                              rep.int(log(-l[neg]) - log(base), cuts - 1L) * (1 - f[cut(neg)]))
-      }
-      x[cut(across)] <- 0
-      x <- pmin(pmax(x, rep.int(l, cuts - 1L)), rep.int(u, cuts - 1L))
     }
     # The first point whose side differs from lo's; hi's always does. A
     # point that rounds onto an end takes that end's side untested.
-    changed <- test(x, rep.int(open, cuts - 1L)) != atLo[open]
-    ul <- rep.int(u, cuts - 1L)
-    changed[x == ul] <- TRUE
-    changed[x == rep.int(l, cuts - 1L) & x != ul] <- FALSE
-    changed <- cbind(matrix(changed, m), TRUE)
-    j <- max.col(changed, ties.method = "first")
-    ends <- cbind(l, matrix(x, m), u)
-    lo[open] <- ends[cbind(seq_len(m), j)]
-    hi[open] <- ends[cbind(seq_len(m), j + 1L)]
+    changed <- test(x, open) != atLo[open]
+    changed[x == u] <- TRUE
+    changed[x == l & x != u] <- FALSE
+    at <- which(changed)
+    j <- rep.int(cuts, m)
+    if (length(at)) {
+      # the last assignment to a row wins, so assign in reverse
+      at <- at[length(at):1]
+      j[(at - 1L) %% m + 1L] <- (at - 1L) %/% m + 1L
+    }
+    # l, the cut points and u, column by column: cut j of row r is at j m + r
+    ends <- c(l, x, u)
+    r <- seq_len(m)
+    l <- ends[(j - 1L) * m + r]
+    u <- ends[j * m + r]
   }
   list(lo = lo, hi = hi)
 }
 
 # Per parameter set (vectors a$alpha ... a$span of one length, checked):
 # list(set, from, to), rows ascending within each set.
-stretchRows <- function(a, call) {
+stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "") {
   n <- length(a$alpha)
+  setLabel <- function(k, n) {
+    if (length(ids) > 1L || nzchar(where)) sprintf(" (parameter set %d%s)", ids[k], where) else ""
+  }
   shape <- boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span,
                            terms = TRUE)
   steps <- shape$steps
@@ -128,6 +151,7 @@ stretchRows <- function(a, call) {
     points[points < 0] <- NA
     points[, 2:4][points[, 2:4] == 0] <- NA
   }
+  if (length(regular)) points[, 5L] <- farPoint(shape, on1, on2, a, regular)
   rows <- crossings(points, regular, a)
   # Sets above alpha everywhere: one row from 0 that never ends.
   all <- which(everywhere)
@@ -137,7 +161,24 @@ stretchRows <- function(a, call) {
        to = c(rows$to, rep(Inf, length(all)))[order])
 }
 
-setLabel <- function(k, n) if (n > 1L) sprintf(" (parameter set %d)", k) else ""
+# A point right of both centres where the bound tests at most alpha, so
+# that beyond it the bound falls and stays there: each term at most
+# alpha / 2 with a margin, or the largest double where rounding puts that
+# point back on a centre or above alpha (a reach below the spacing of
+# doubles there, say).
+farPoint <- function(shape, on1, on2, a, sets) {
+  reach <- function(on, centre, w, weight) {
+    z <- centre + sqrt(w * log(2 * weight / a$alpha)) * (1 + 1e-6)
+    z[!on] <- -Inf
+    z
+  }
+  far <- pmax(reach(on1, shape$c1, shape$w1, 1), reach(on2, shape$c2, shape$w2, shape$steps))[sets]
+  top <- pmax(ifelse(on1, shape$c1, -Inf), ifelse(on2, shape$c2, -Inf))[sets]
+  ok <- far > top & far < dblMax & far > 0
+  ok[ok] <- !aboveAt(far[ok], a, sets[ok])
+  far[!ok] <- dblMax
+  far
+}
 
 # Sides as findZ() tests a point: a NaN bound counts as above.
 aboveAt <- function(z, a, k) {
@@ -175,37 +216,53 @@ criticalPoints <- function(ca, cb, wa, wb, Wa, Wb) {
     g <- log(p) - log(q) + k0[k] + (q / rb[k] - p / ra[k]) * (q / rb[k] + p / ra[k])
     !is.na(g) & g < 0
   }
-  inside <- function(b, k) ifelse(b$lo > ca[k], b$lo, b$hi)
+  inside <- function(b, k) {
+    at <- b$lo
+    low <- !(at > ca[k])
+    at[low] <- b$hi[low]
+    at
+  }
   all <- seq_len(np)
-  bend <- inside(narrow(ca, cb, rep(TRUE, np), h2neg, 0), all)
-  dip <- which(!h1pos(bend, all))
   # Ends of h's monotone pieces, with the sign of h at each.
   ends <- cbind(ca, NA, NA, cb)
+  # With (cb - ca)^2 < 2 min(wa, wb), h' > 0 throughout: one piece. Else
+  # h' dips below 0 where it does around the zero of h''.
+  maybe <- which(!((cb - ca) * (cb - ca) < 2 * pmin(wa, wb)))
+  if (length(maybe)) {
+    bend <- inside(narrow(ca[maybe], cb[maybe], rep(TRUE, length(maybe)),
+                          function(x, k) h2neg(x, maybe[k]), 0), maybe)
+    below <- !h1pos(bend, maybe)
+    dip <- maybe[below]
+    bend <- bend[below]
+  } else {
+    dip <- integer(0)
+  }
   if (length(dip)) {
-    down <- narrow(ca[dip], bend[dip], rep(TRUE, length(dip)),
-                   function(x, k) h1pos(x, dip[k]), 0)
-    up <- narrow(bend[dip], cb[dip], rep(FALSE, length(dip)),
-                 function(x, k) h1pos(x, dip[k]), 0)
-    ends[dip, 2] <- inside(down, dip)
-    ends[dip, 3] <- ifelse(up$hi < cb[dip], up$hi, up$lo)
+    # both zeros of h' in one search: down from ca, up to cb
+    nd <- length(dip)
+    twice <- c(dip, dip)
+    z <- narrow(c(ca[dip], bend), c(bend, cb[dip]), rep(c(TRUE, FALSE), each = nd),
+                function(x, k) h1pos(x, twice[k]), 0)
+    ends[dip, 2] <- inside(list(lo = z$lo[seq_len(nd)], hi = z$hi[seq_len(nd)]), dip)
+    ends[dip, 3] <- z$lo[nd + seq_len(nd)]
   }
   neg <- cbind(TRUE, hneg(ends[, 2], all), hneg(ends[, 3], all), FALSE)
-  neg[is.na(ends)] <- NA
-  # Consecutive ends, skipping a missing middle, whose signs differ.
+  # One piece where h' has no dip; else three.
+  one <- is.na(ends[, 2])
+  ends[one, 2] <- cb[one]
+  neg[one, 2] <- FALSE
+  # Every piece whose ends' signs differ holds one zero of h: all in one search.
+  piece <- which(cbind(neg[, 1:3] != neg[, 2:4] & !cbind(FALSE, one, one)), arr.ind = FALSE)
+  set <- (piece - 1L) %% np + 1L
+  col <- (piece - 1L) %/% np + 1L
+  from <- ends[cbind(set, col)]
+  rises <- neg[cbind(set, col)]
+  z <- narrow(from, ends[cbind(set, col + 1L)], rises, function(x, k) hneg(x, set[k]), 0)
   lo <- hi <- max <- matrix(NA, np, 3L)
-  for (i in 1:3) {
-    from <- ends[, i]
-    sFrom <- neg[, i]
-    to <- ends[, i + 1]
-    sTo <- neg[, i + 1]
-    if (i == 1L) { to <- ifelse(is.na(to), ends[, 4], to); sTo <- ifelse(is.na(sTo), FALSE, sTo) }
-    k <- which(!is.na(from) & !is.na(to) & sFrom != sTo & !(i > 1L & is.na(ends[, 2])))
-    if (!length(k)) next
-    b <- narrow(from[k], to[k], sFrom[k], function(x, j) hneg(x, k[j]), 0)
-    lo[k, i] <- b$lo
-    hi[k, i] <- b$hi
-    max[k, i] <- sFrom[k]
-  }
+  lo[piece] <- z$lo
+  hi[piece] <- z$hi
+  # a zero where h turns from negative to positive is a maximum of f
+  max[piece] <- rises
   list(lo = lo, hi = hi, max = max, ca = ca, cb = cb)
 }
 

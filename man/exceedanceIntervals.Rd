@@ -7,110 +7,123 @@
 exceedanceIntervals(alpha, offset, scale, shift, drift, step, span)
 }
 \arguments{
-\item{alpha}{Tail level that the bound must not exceed.}
-
-\item{offset}{Subtracted in the centre of the second term.}
-
-\item{scale}{Per-step spread of the second term, relative to \code{step}.}
-
-\item{shift}{Added in the centre of the second term.}
-
-\item{drift}{Widens the first term's spread and moves its centre down.}
-
-\item{step}{Step length; \code{span / step} gives the step count.}
-
-\item{span}{Length spanned; enters through \code{ceiling(span / step)}.}
+\item{alpha, offset, scale, shift, drift, step, span}{As in \code{\link[=findZ]{findZ()}}, but
+each may be a vector: they are recycled to the length of the longest,
+as \code{\link[=tailBound]{tailBound()}} recycles them, and each position is one parameter
+set. A zero-length argument gives no rows.}
 }
 \value{
-A data frame with one row per stretch, in ascending order, and
-numeric columns \code{from} and \code{to}: the bound exceeds \code{alpha} from \code{from}
-up to \code{to}. \code{from} is 0 where the bound exceeds \code{alpha} at 0. No rows
-where the bound never exceeds \code{alpha} at \code{z >= 0}.
+A data frame with one row per stretch and three columns: \code{set},
+the position of the parameter set in the recycled arguments (an
+integer; 1 for a call with single values), and numeric \code{from} and \code{to}:
+the bound exceeds \code{alpha} from \code{from} up to \code{to}. Rows are ordered by
+\code{set}, then ascending; each set has at most two. A set whose bound
+never exceeds \code{alpha} at \code{z >= 0} has no rows.
 }
 \description{
-Finds every stretch of \code{z >= 0} on which the tail bound of \code{\link[=findZ]{findZ()}}
-exceeds \code{alpha}, with each edge within 1e-10 of the true edge, as
-\code{\link[=findZ]{findZ()}}'s result is. The last \code{to} is the point beyond which the bound
-never exceeds \code{alpha} again: the threshold \code{\link[=findZ]{findZ()}} finds where the
-bound has one stretch, and the one to use where it may have two, since
-\code{\link[=findZ]{findZ()}} can then stop at an inner crossing or, when every point it
-tests passes, near 0.
+Lists, for each parameter set, every stretch of \code{z >= 0} on which the
+tail bound of \code{\link[=findZ]{findZ()}} exceeds \code{alpha}. The last \code{to} of a set is the
+point beyond which the bound never exceeds \code{alpha} again: the threshold
+to use. \code{\link[=findZ]{findZ()}} returns the same point (within 1e-10) where the bound
+has one stretch starting at 0, and may return another where it has two
+(see What the search finds in \code{\link[=findZ]{findZ()}}).
 }
-\section{Why no stretch is missed}{
+\section{Why there are at most two stretches}{
 
-The bound is the sum of two terms, each a Gaussian-shaped bump that
-rises towards its centre and falls away from it. A term can exceed
-\code{alpha / 2} only within a distance \eqn{\sqrt{w\,L}}{sqrt(w L)} of its
-centre, where \eqn{w}{w} is its denominator \code{2 * steps * spread^2} and
-\eqn{L}{L} is \code{log(2 / alpha)} for the first term and
-\code{log(2 * steps / alpha)} for the second (at most 746, beyond which
-\code{exp()} gives 0); beyond both distances the bound is at most \code{alpha}.
-That interval, from 0, is cut into pieces. Because each term is largest
-at the point of a piece nearest its centre and smallest at one of the
-piece's ends, the sum of those largest values bounds the bound from
-above on the piece, and the sum of those smallest values bounds it from
-below. A piece whose upper bound is at most \code{alpha} holds no point above
-it, and a piece whose lower bound exceeds \code{alpha} holds no point at or
-below it. Every other piece is cut again, down to a width of 1e-10 (or
-to neighbouring doubles, where doubles are spaced wider than that). So
-the edges are where the bound's value at the ends of those smallest
-pieces changes side. Nothing depends on a grid being fine enough; only
-a stretch or a gap narrower than 1e-10 can go unseen.
+Below the cap, the bound is a sum of two Gaussian-shaped terms with
+positive weights, centred at \eqn{c_1}{c1} and \eqn{c_2}{c2}
+(\code{vignette("quorvane")} gives the formula). Left of both centres both
+terms rise, right of both they fall, so every critical point lies between
+the centres. There the bound rises exactly where
+\eqn{h(z) = \log\frac{z - c_a}{c_b - z} + k + \frac{(c_b - z)^2}{w_b} -
+\frac{(z - c_a)^2}{w_a}}{h(z) = log((z - ca) / (cb - z)) + k +
+(cb - z)^2 / wb - (z - ca)^2 / wa} is negative (\eqn{c_a < c_b}{ca < cb}
+the centres, \eqn{w}{w} each term's denominator, \eqn{k}{k} a constant).
+Its third derivative is positive, so \eqn{h}{h} has at most three zeros:
+a maximum of the bound, or a maximum, a minimum and a maximum. Above any
+level there are then at most two stretches; the cap at 1 changes none of
+this.
 
-The terms are computed with the same arithmetic as \code{\link[=tailBound]{tailBound()}}, and
-each end is tested as \code{\link[=findZ]{findZ()}} tests a point: \code{from} is a point where
-the bound exceeds \code{alpha}, and \code{to} a point where it does not.
+The function finds those critical points (each to neighbouring doubles),
+tests 0, the maxima, the minimum between them and the largest double as
+\code{\link[=findZ]{findZ()}} tests a point (a point is above \code{alpha} unless its bound is at
+most \code{alpha}, so a NaN bound counts as above), and between two tested
+points on different sides, where the bound is monotone, narrows the one
+crossing by bisection to 1e-10, or to neighbouring doubles where doubles
+are spaced wider than that. So:
+\itemize{
+\item \code{from} is 0 or a point that tests above \code{alpha}; \code{to} is a point that
+does not, within 1e-10 (or one double) of a point that does.
+\item Every centre at which the bound exceeds \code{alpha} lies in a row, however
+narrow its term: a maximum is tested at the centre too.
+\item Where rounding puts the bound within a few units in the last place of
+\code{alpha} over a width (a dip that only touches \code{alpha}, say), the bound
+there may test either way from one point to the next; the answer is
+still at most two rows, and an edge lies somewhere in that width. Such
+an edge may move with the platform's \code{exp()}.
+\item Nothing beyond the last \code{to} exceeds \code{alpha}, up to that same rounding.
+}
 }
 
 \section{Degenerate input}{
 
-Each argument must be one number (double, integer or logical), not \code{NA}
-or \code{NaN}; otherwise the call stops with an error naming the argument.
-The step count \code{ceiling(span / step)} must be positive and finite (a
-zero, infinite or NaN \code{step}, an infinite \code{span}, or a \code{span} that is
-zero or of the opposite sign to \code{step} stops the call), and so must
-each term's denominator (an infinite \code{scale} or \code{drift} stops it):
-there the bound is NaN, negative or growing, and has no stretches to
-report. Otherwise:
+Each argument must be numeric or logical, without \code{NA} or \code{NaN};
+otherwise the call stops with an error naming the argument. The step
+count \code{ceiling(span / step)} must be positive and finite (a zero,
+infinite or NaN \code{step}, an infinite \code{span}, or a \code{span} that is zero or
+of the opposite sign to \code{step} stops the call), and a centre must not be
+NaN (an infinite \code{scale} or \code{drift} stops it): there the bound is NaN,
+negative or growing, and has no stretches to report. The error names the
+parameter set where there is more than one. Otherwise:
 \itemize{
 \item An \code{alpha} of 1 or more: no rows, since the bound never exceeds 1.
 \item A negative \code{alpha}: one row from 0 to \code{Inf}, since the bound is never
-negative.
+negative. An \code{alpha} of \code{-0} is 0.
 \item An \code{alpha} of 0: the stretch ends where \code{exp()} underflows and the
-bound becomes exactly 0 (26.9456 at the worked values), which is also
-where \code{\link[=findZ]{findZ()}} ends.
+bound becomes exactly 0 (26.945614413206926 at \code{offset = 0.3},
+\code{scale = 0.7}, \code{shift = 0.2}, \code{drift = 0.1}, \code{step = 0.5},
+\code{span = 1.1}), which is also where \code{\link[=findZ]{findZ()}} ends.
+\item A term whose squared spread overflows to \code{Inf} (a \code{scale} or \code{drift}
+near 1e155) is its full weight, at least 1, wherever the bound is not
+NaN: one row from 0 to \code{Inf}.
 \item A zero spread (\code{scale} of 0, or \code{scale + drift} of 0) makes that term 0
 at every point but at (or within about 1e-162 of) its centre, where the
 bound is NaN; that term is left out, and the stretches are those of the
-other term. An infinite
-\code{offset} or \code{shift} likewise leaves the second term out.
+other term. An infinite \code{offset} or \code{shift} likewise leaves the second
+term out.
+\item A row whose bound exceeds \code{alpha} at the largest double has \code{to = Inf}.
 }
 }
 
 \section{Cost}{
 
-Each round cuts every undecided piece into 32 and evaluates the bound at
-the new ends in one vectorised step; about ten rounds reach 1e-10. At
-the examples' values a call takes 0.8 to 1.2 milliseconds, as long as 16
-to 23 searches of \code{\link[=findZ]{findZ()}} at the worked values (1,058 tests each).
-(Measured with \verb{make bench} on an AMD EPYC x86-64 virtual machine,
-R 4.2.2.)
+Each parameter set takes a fixed number of narrowing rounds, whatever its
+arguments: at most four bisections of the critical points and four of the
+crossings, each cutting its bracket into many pieces at once (fewer when
+many sets are searched together) and geometrically where the bracket
+spans orders of magnitude. Memory grows with the number of sets, not
+with their values. \verb{make bench} prints the cost of one call as a number
+of \code{\link[=findZ]{findZ()}} searches at the worked values, and of many sets in one call
+against calling \code{\link[=findZ]{findZ()}} once per set.
 }
 
 \examples{
-# one stretch: its end is the point findZ() finds
-exceedanceIntervals(0.05, offset = 0.3, scale = 0.7, shift = 0.2,
+# The worked values: one stretch, which ends where findZ() ends.
+exceedanceIntervals(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2,
                     drift = 0.1, step = 0.5, span = 1.1)
-findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)
 
-# the second term's bump stands apart: findZ() stops at the inner edge
-exceedanceIntervals(0.05, 0.3, 0.7, shift = 40, 0.1, 0.5, 1.1)
-findZ(0.05, 0.3, 0.7, 40, 0.1, 0.5, 1.1)
-
-# every point findZ() tests passes, so it halves towards 0
-exceedanceIntervals(0.05, 0.3, 0.7, shift = 150, 0.1, 0.5, span = 200)
-findZ(0.05, 0.3, 0.7, 150, 0.1, 0.5, 200)
+# Three shifts at once: with shift = 40 the second term's bump stands
+# apart, and the threshold is the second stretch's end, 41.78.
+s <- exceedanceIntervals(alpha = 0.05, offset = 0.3, scale = 0.7,
+                         shift = c(0.2, 40, 150), drift = 0.1, step = 0.5,
+                         span = c(1.1, 1.1, 200))
+s
+# the threshold of each set, beside findZ()'s point
+threshold <- tapply(s$to, s$set, max)
+cbind(threshold, findZ = mapply(findZ, 0.05, 0.3, 0.7, c(0.2, 40, 150),
+                                0.1, 0.5, c(1.1, 1.1, 200)))
 }
 \seealso{
-\code{\link[=findZ]{findZ()}}, which returns one edge; \code{\link[=tailBound]{tailBound()}}, the bound.
+\code{\link[=findZ]{findZ()}}, which returns one edge; \code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}},
+the last edge chained over stages; \code{\link[=tailBound]{tailBound()}}, the bound.
 }

@@ -1,0 +1,124 @@
+#' Accumulated threshold over chained stages, from every stretch
+#'
+#' Chains stages as [instabilityQuantile()] does, but adds in each stage the
+#' threshold beyond which the bound never exceeds `alpha`: the last `to` of
+#' [exceedanceIntervals()] at that stage's span (0 where the bound never
+#' exceeds `alpha`). Where the bound has one stretch from 0 in every stage,
+#' that is the point [findZ()] finds, and both give the same sum up to
+#' 1e-10 a stage; where a stage's bound has a second stretch, or a bump
+#' beyond every point [findZ()] tests, [instabilityQuantile()] adds an inner
+#' edge or a point near 0, and every later span differs. `instabilityStages()`
+#' shows each stage beside [findZ()]'s point, so that the stage where the
+#' two part is visible.
+#'
+#' Stages are counted exactly as [instabilityQuantile()] counts them: while
+#' `stages` exceeds the number already run, so 0.5 and 1 give one stage,
+#' 2.5 and 3 give three, and a `stages` of 0 or less, or NaN, runs none and
+#' gives 0; at most 4294967295 stages are run. Each stage's span is
+#' `(spanSlope * sum) + spanBase`, with `sum` the thresholds added so far.
+#'
+#' A stage whose stretch never ends (a negative `alpha`, or a term whose
+#' squared spread overflows) has threshold `Inf`: the result is `Inf` and
+#' no later stage runs. A stage's span must give a positive, finite step
+#' count `ceiling(span / step)`, as [exceedanceIntervals()] requires; the
+#' error names the stage (a `spanSlope` of `Inf`, for instance, makes the
+#' first span NaN, as in [instabilityQuantile()]).
+#'
+#' @param alpha,offset,scale,drift,step,shift,spanSlope,spanBase,stages As
+#'   in [instabilityQuantile()], in its order, but each may be a vector:
+#'   they are recycled to the length of the longest, and each position is
+#'   one parameter set. `stages` may be NaN; no other argument may be `NA`
+#'   or `NaN`.
+#' @return `outerInstabilityQuantile()`: a double vector, one sum per
+#'   parameter set (zero-length if any argument is). `instabilityStages()`,
+#'   for one parameter set: a data frame with a row per stage and columns
+#'   `stage`, `span`, `z` ([findZ()] at that span), `edge` (the last `to` at
+#'   that span) and `sum` (the edges added so far; its last value is
+#'   `outerInstabilityQuantile()`).
+#'
+#' @section Cost:
+#' One [exceedanceIntervals()] evaluation per stage, for all parameter sets
+#' still running at once; the stages run one after another.
+#'
+#' @seealso [instabilityQuantile()], which adds [findZ()]'s point in each
+#'   stage; [exceedanceIntervals()], the stretches of one stage.
+#' @examples
+#' # The worked values: one stretch from 0 in every stage, so both chains agree.
+#' outerInstabilityQuantile(alpha = 0.05, offset = 0.3, scale = 0.7, drift = 0.1,
+#'                          step = 0.5, shift = 0.2, spanSlope = 0.5,
+#'                          spanBase = 1.1, stages = 3)
+#' instabilityQuantile(alpha = 0.05, offset = 0.3, scale = 0.7, drift = 0.1,
+#'                     step = 0.5, shift = 0.2, spanSlope = 0.5,
+#'                     spanBase = 1.1, stages = 3)
+#'
+#' # shift = 40: the second stretch ends at 41.78, and the chains part at once.
+#' instabilityStages(alpha = 0.05, offset = 0.3, scale = 0.7, drift = 0.1,
+#'                   step = 0.5, shift = 40, spanSlope = 0.5, spanBase = 1.1,
+#'                   stages = 3)
+#' @export
+outerInstabilityQuantile <- function(alpha, offset, scale, drift, step, shift,
+                                     spanSlope, spanBase, stages) {
+  chain <- chainedEdges(list(alpha = alpha, offset = offset, scale = scale, drift = drift,
+                             step = step, shift = shift, spanSlope = spanSlope,
+                             spanBase = spanBase, stages = stages), sys.call())
+  chain$sum
+}
+
+#' @rdname outerInstabilityQuantile
+#' @export
+instabilityStages <- function(alpha, offset, scale, drift, step, shift,
+                              spanSlope, spanBase, stages) {
+  call <- sys.call()
+  x <- list(alpha = alpha, offset = offset, scale = scale, drift = drift, step = step,
+            shift = shift, spanSlope = spanSlope, spanBase = spanBase, stages = stages)
+  long <- names(x)[lengths(x) != 1L]
+  if (length(long)) {
+    stop(simpleError(sprintf("`%s` must be one number: the table is for one parameter set",
+                             long[1]), call))
+  }
+  chain <- chainedEdges(x, call, keep = TRUE)
+  span <- chain$span
+  a <- chain$args
+  z <- vapply(span, function(s) findZ(a$alpha, a$offset, a$scale, a$shift, a$drift,
+                                      a$step, s), 0)
+  structure(list(stage = seq_along(span), span = span, z = z, edge = chain$edges,
+                 sum = cumsum(chain$edges)),
+            class = "data.frame", row.names = .set_row_names(length(span)))
+}
+
+# The chain for every parameter set at once; with keep = TRUE (one set)
+# also each stage's span and edge.
+chainedEdges <- function(x, call, keep = FALSE) {
+  a <- parameterSets(x, call, nanOk = "stages")
+  n <- length(a$alpha)
+  sum <- numeric(n)
+  spans <- edges <- numeric(0)
+  count <- 0
+  repeat {
+    # the comparison instabilityQuantile() makes, with its cap on the count
+    run <- which(a$stages > count & count < 4294967295 & sum != Inf)
+    if (!length(run)) break
+    span <- (a$spanSlope[run] * sum[run]) + a$spanBase[run]
+    stage <- list(alpha = a$alpha[run], offset = a$offset[run], scale = a$scale[run],
+                  shift = a$shift[run], drift = a$drift[run], step = a$step[run], span = span)
+    if (anyNA(span)) {
+      k <- which(is.na(span))[1]
+      stop(simpleError(sprintf("the span of stage %.0f is NaN%s", count + 1,
+                               if (n > 1L) sprintf(" (parameter set %d)", run[k]) else ""),
+                       call))
+    }
+    rows <- stretchRows(stage, call, ids = run, where = sprintf(", stage %.0f", count + 1))
+    # the last edge of each set, 0 where the bound never exceeds alpha
+    edge <- numeric(length(run))
+    last <- !duplicated(rows$set, fromLast = TRUE)
+    edge[rows$set[last]] <- rows$to[last]
+    # sum + edge, in stage order, as instabilityQuantile() adds
+    sum[run] <- sum[run] + edge
+    if (keep) {
+      spans <- c(spans, span)
+      edges <- c(edges, edge)
+    }
+    count <- count + 1
+  }
+  list(sum = sum, span = spans, edges = edges, args = a)
+}
