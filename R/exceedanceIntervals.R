@@ -123,7 +123,7 @@ exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) 
 parameterSets <- function(x, call, nanOk = character(0)) {
   for (name in names(x)) {
     v <- x[[name]]
-    if (!(is.numeric(v) || is.logical(v))) {
+    if (!(is.numeric(v) || is.logical(v) || is.null(v))) {
       stop(simpleError(sprintf("`%s` must be numeric, not %s", name, class(v)[1]), call))
     }
     bad <- if (name %in% nanOk) is.na(v) & !is.nan(v) else is.na(v)

@@ -48,17 +48,15 @@
 #' call stops with the same errors before any stage runs.
 #'
 #' @section Cost and interrupts:
-#' Each stage is one search of [findZ()], about 20 to 30 nanoseconds per
-#' test: at the worked values below a stage makes about 1,050 tests and takes
-#' 18 to 30 microseconds, and the call from R adds about 2 microseconds.
-#' (Measured with `make bench` from the package sources on an AMD EPYC x86-64
-#' virtual machine, R 4.2.2, g++ 12 at `-O2`.)
+#' Each stage is one search of [findZ()]: at the worked values below a
+#' stage makes about 1,050 tests. `make bench` prints the figures of the
+#' machine it runs on.
 #'
 #' The stages run one after another in compiled code, and nothing is checked
 #' between them: not the clock, not a user interrupt. A call cannot be
 #' interrupted, and an interrupt takes effect only once every stage has run.
-#' At the rate above a million stages take about half a minute, and
-#' `stages = Inf` (4294967295 stages) about a day. For a large `stages`, time
+#' A million stages make about a billion tests, and `stages = Inf`
+#' (4294967295 stages) runs that many searches. For a large `stages`, time
 #' a smaller one first, or run the call in a separate R process (a
 #' `parallel::makeCluster()` worker, say) that can be stopped.
 #'

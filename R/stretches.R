@@ -24,10 +24,11 @@ dblMax <- .Machine$double.xmax
 # Narrows each bracket [lo, hi] whose ends lie on different sides of
 # `test` (lo's side being `atLo`) until it is at most `tol` wide or its ends
 # are neighbouring doubles. test(x, k) gives the side of points x of
-# brackets k. A round cuts every open bracket into `cuts` pieces, fewer the
-# more brackets are open, so that a round costs about as much as one
-# evaluation over a few hundred points; a bracket wide in magnitude is cut
-# geometrically, so that no search takes more than about a dozen rounds.
+# brackets k. A round cuts every open bracket into 16 pieces, the same
+# whatever else is searched alongside, so that a set's result does not
+# depend on the other sets; a bracket wide in magnitude is cut
+# geometrically, so that a search to neighbouring doubles takes at most
+# about 16 rounds.
 narrow <- function(lo, hi, atLo, test, tol) {
   tol <- rep_len(tol, length(lo))
   floor <- tol
@@ -50,7 +51,7 @@ narrow <- function(lo, hi, atLo, test, tol) {
       floor <- floor[still]
     }
     m <- length(open)
-    cuts <- if (m >= 128L) 2L else 256L %/% m
+    cuts <- 16L
     f <- rep(seq_len(cuts - 1L) / cuts, each = m)
     x <- (u - l) * f + l
     # Geometric cuts where a bracket spans more than a factor of 4 on one
@@ -99,6 +100,8 @@ narrow <- function(lo, hi, atLo, test, tol) {
 # list(set, from, to), rows ascending within each set.
 stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "") {
   n <- length(a$alpha)
+  # -0 + 0 is +0: an alpha of -0 is 0, also inside log(2 / alpha)
+  a$alpha <- a$alpha + 0
   setLabel <- function(k, n) {
     if (length(ids) > 1L || nzchar(where)) sprintf(" (parameter set %d%s)", ids[k], where) else ""
   }
@@ -111,7 +114,12 @@ stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "") {
       "the step count ceiling(span / step) must be positive and finite, not %s%s",
       format(steps[bad[1]]), setLabel(bad[1], n)), call))
   }
-  bad <- which(is.nan(shape$c1) | is.nan(shape$c2))
+  # A term whose squared spread overflows is NaN wherever (z - centre)^2
+  # overflows too: at every z >= 0 for a centre below -sqrt(DBL_MAX) or
+  # an infinite one.
+  lost <- function(w, centre) w == Inf & (centre < -sqrt(dblMax) | centre == Inf)
+  bad <- which(is.nan(shape$c1) | is.nan(shape$c2) | lost(shape$w1, shape$c1) |
+                 lost(shape$w2, shape$c2))
   if (length(bad)) {
     stop(simpleError(paste0("the bound is NaN at every point: a spread or centre ",
                             "overflows (scale or drift too large)", setLabel(bad[1], n)),
@@ -174,7 +182,7 @@ farPoint <- function(shape, on1, on2, a, sets) {
   }
   far <- pmax(reach(on1, shape$c1, shape$w1, 1), reach(on2, shape$c2, shape$w2, shape$steps))[sets]
   top <- pmax(ifelse(on1, shape$c1, -Inf), ifelse(on2, shape$c2, -Inf))[sets]
-  ok <- far > top & far < dblMax & far > 0
+  ok <- !is.na(far) & far > top & far < dblMax & far > 0
   ok[ok] <- !aboveAt(far[ok], a, sets[ok])
   far[!ok] <- dblMax
   far

@@ -46,10 +46,9 @@
 #' @section Cost:
 #' One point given as bare doubles (no names or other attributes), as
 #' [stats::uniroot()] and [stats::optimize()] pass it, goes straight to the
-#' arithmetic: about 14 microseconds, 1.6 times a call of [findZ()] whose
-#' search makes 37 tests. The rest of that time is R's own cost of the
-#' bound's 30 or so operations. (Measured with `make bench` on an AMD EPYC
-#' x86-64 virtual machine, R 4.2.2.)
+#' arithmetic, at a cost a little above that of a call of [findZ()] whose
+#' search makes 37 tests: R's own cost of the bound's 30 or so operations.
+#' `make bench` prints the ratio.
 #'
 #' @seealso [findZ()], which searches this bound for the point where it
 #'   comes down to `alpha`; [exceedanceIntervals()], every stretch where it

@@ -130,20 +130,42 @@ print(format(wrappers, digits = 3), row.names = FALSE)
 
 # tailBound() at one point, and exceedanceIntervals() on the three known
 # cases, against the searches they stand beside.
-timedStretches <- function(what, shift, span) {
-  list(what = paste0("exceedanceIntervals(), ", what), n = 2e3,
-       f = function() exceedanceIntervals(0.05, 0.3, 0.7, shift, 0.1, 0.5, span),
+timedStretches <- function(what, args, n = 2e3) {
+  list(what = paste0("exceedanceIntervals(), ", what), n = n,
+       f = function() do.call(exceedanceIntervals, args),
        than = "findZ(), 1058 tests",
        g = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1))
+}
+at <- function(...) {
+  a <- list(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
+            step = 0.5, span = 1.1)
+  a[names(list(...))] <- list(...)
+  a
 }
 against <- list(
   list(what = "tailBound(), one point", n = 2e5,
        f = function() tailBound(2, 0.3, 0.7, 0.2, 0.1, 0.5, 11),
        than = "findZ(), 37 tests",
        g = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 11)),
-  timedStretches("worked values", 0.2, 1.1),
-  timedStretches("shift = 40", 40, 1.1),
-  timedStretches("shift = 150, span = 200", 150, 200)
+  timedStretches("worked values", at()),
+  timedStretches("shift = 40", at(shift = 40)),
+  timedStretches("shift = 150, span = 200", at(shift = 150, span = 200)),
+  # the slowest known: two far bumps, each with a dip search and a spike
+  timedStretches("shift = 1e308", at(shift = 1e308)),
+  timedStretches("tiny spread, shift = 1000", at(offset = 0, scale = 1e-15, shift = 1000,
+                                                step = 1, span = 1)),
+  timedStretches("dip at alpha", at(shift = 3.8214495776237549, drift = 0)),
+  # many sets in one call against findZ() once per set
+  list(what = "exceedanceIntervals(), 10,000 sets in one call", n = 1,
+       f = local({
+         s <- withr::with_seed(7, list(0.05, stats::runif(1e4, -2, 2), stats::runif(1e4, 0.05, 3),
+                                       stats::runif(1e4, -5, 200), stats::runif(1e4, -1, 1),
+                                       stats::runif(1e4, 0.05, 2), stats::runif(1e4, 0.1, 300)))
+         sweepSets <<- s
+         function() do.call(exceedanceIntervals, s)
+       }),
+       than = "mapply(findZ) over the same sets",
+       g = function() do.call(mapply, c(list(findZ), sweepSets)))
 )
 beside <- do.call(rbind, lapply(against, function(k) {
   t <- sideBySide(k$f, k$g, k$n)

@@ -15,22 +15,31 @@ bruteGrid <- function(offset, scale, shift, drift, step, span) {
   z[z >= 0]
 }
 
-# Fails, printing the case, unless the stretches are ascending and
-# disjoint, each from tests above alpha and each to does not, and every
-# grid point more than 1e-9 from an edge is above alpha exactly when it
-# lies in a stretch.
+# Fails, printing the case, unless the rows (one set's) are at most two,
+# ascending and disjoint, each from 0 or a point that tests above alpha as
+# findZ() tests it and each to a point that does not (or Inf), every centre
+# above alpha lies in a row, and every grid point more than 1e-9 from an
+# edge is above alpha exactly when it lies in a row.
 expect_stretches_match <- function(got, alpha, offset, scale, shift, drift, step, span) {
   case <- sprintf("alpha = %.17g, offset = %.17g, scale = %.17g, shift = %.17g, drift = %.17g, step = %.17g, span = %.17g",
                   alpha, offset, scale, shift, drift, step, span)
   bound <- function(z) tailBound(z, offset, scale, shift, drift, step, span)
+  above <- function(z) !(bound(z) <= alpha)
   edges <- c(rbind(got$from, got$to))
-  expect(is.data.frame(got) && identical(names(got), c("from", "to")) &&
-           is.double(got$from) && is.double(got$to),
-         paste("not a data frame of from and to:", case))
+  expect(is.data.frame(got) && all(c("from", "to") %in% names(got)) &&
+           is.double(got$from) && is.double(got$to) && nrow(got) <= 2,
+         paste("not at most two rows of from and to:", case))
   expect(!is.unsorted(edges, strictly = TRUE) && all(edges >= 0),
          paste("edges not ascending:", case))
-  expect(all(bound(got$from) > alpha) && all(!(bound(got$to) > alpha)),
+  expect(all(got$from == 0 | above(got$from)) && all(got$to == Inf | !above(got$to)),
          paste("an edge on the wrong side:", case))
+  steps <- ceiling(span / step)
+  centres <- c(step * scale - step * steps * drift, shift + step * scale - offset)
+  centres <- centres[is.finite(centres) & centres >= 0]
+  bc <- bound(centres)
+  centres <- centres[!is.na(bc) & bc > alpha]
+  expect(all(findInterval(centres, edges, rightmost.closed = TRUE) %% 2 == 1 | centres %in% edges),
+         paste("a centre above alpha outside every row:", case))
   z <- bruteGrid(offset, scale, shift, drift, step, span)
   b <- bound(z)
   z <- z[!is.nan(b)]
@@ -47,6 +56,17 @@ expect_stretches_match <- function(got, alpha, offset, scale, shift, drift, step
                  case))
 }
 
+# Every set of a vectorised call against the brute force, the rows of set
+# i against case i.
+expect_sets_match <- function(cases) {
+  got <- do.call(exceedanceIntervals, unname(as.list(cases)))
+  expect_true(all(got$set %in% seq_len(nrow(cases))) && !is.unsorted(got$set))
+  for (i in seq_len(nrow(cases))) {
+    do.call(expect_stretches_match, c(list(got[got$set == i, ]), as.list(cases[i, ])))
+  }
+  got
+}
+
 # Ordinary parameters, drawn so that the second term's bump often stands
 # apart from the first.
 stretchCases <- function(n, seed) {
@@ -55,4 +75,14 @@ stretchCases <- function(n, seed) {
     scale = stats::runif(n, 0.05, 3), shift = stats::runif(n, -5, 200),
     drift = stats::runif(n, -1, 1), step = stats::runif(n, 0.05, 2),
     span = stats::runif(n, 0.1, 300)))
+}
+
+# Tiny spreads, far centres and huge step counts: where rounding meets the
+# search's far end and narrow spikes.
+extremeStretchCases <- function(n, seed) {
+  withr::with_seed(seed, data.frame(
+    alpha = 10^stats::runif(n, -6, -0.3), offset = stats::runif(n, -2, 2),
+    scale = 10^stats::runif(n, -15, 0), shift = 10^stats::runif(n, -1, 17),
+    drift = stats::runif(n, -1, 1), step = 10^stats::runif(n, -2, 1),
+    span = 10^stats::runif(n, -1, 9)))
 }

@@ -9,19 +9,21 @@ test_that("the known cases give their stretches, and findZ() one of their edges"
     list(args = list(span = 11), from = 0, to = 5.992771907),
     list(args = list(shift = 40), from = c(0, 38.31525412), to = c(1.895848750, 41.78474588)),
     list(args = list(shift = 150, span = 200), from = 120.3726469, to = 179.7273531),
-    # alpha 0: the bound is positive until exp() underflows
-    list(args = list(alpha = 0), from = 0, to = 26.94561441)
+    # alpha 0 (and -0): the bound is positive until exp() underflows
+    list(args = list(alpha = 0), from = 0, to = 26.945614413206926),
+    list(args = list(alpha = -0), from = 0, to = 26.945614413206926)
   )
   for (case in cases) {
     label <- deparse(case$args)
     got <- do.call(stretchesAt, case$args)
+    expect_named(got, c("set", "from", "to"))
+    expect_identical(got$set, rep(1L, length(case$from)), label = label)
     expect_equal(got$from, case$from, tolerance = 1e-9, label = label)
     expect_equal(got$to, case$to, tolerance = 1e-9, label = label)
-    a <- utils::modifyList(worked, case$args)
-    do.call(expect_stretches_match, c(list(got), a))
+    do.call(expect_stretches_match, c(list(got), utils::modifyList(worked, case$args)))
   }
-  # findZ() ends within 1e-10 of an edge, and the same one here: the last
-  # edge, the inner one, and none at all where every test passed.
+  # findZ() ends within 1e-10 of an edge: the last, the inner one, and none
+  # at all where every test passed.
   edge <- function(...) abs(do.call(callFindZ, list(...)) - do.call(stretchesAt, list(...))$to)
   expect_lte(edge(), 2e-10)
   expect_lte(edge(alpha = 0), 2e-10)
@@ -29,21 +31,69 @@ test_that("the known cases give their stretches, and findZ() one of their edges"
   expect_lt(callFindZ(shift = 150, span = 200), 1e-10)
 })
 
+test_that("inputs at the edges of the input space give at most two well-formed rows", {
+  # far centres where the reach is below the spacing of doubles, narrow
+  # spikes, dips down to alpha, a dip within rounding of alpha, huge
+  # spreads, and a spike at a centre narrower than 1e-10
+  cases <- list(
+    list(shift = 1e17), list(shift = 2^54), list(shift = 1e308),
+    list(scale = 1e-11, shift = 3e5), list(offset = 0, scale = 1e-15, shift = 1000, step = 1, span = 1),
+    list(shift = 3.9032688674412119), list(shift = 116.81857515568898, drift = 0, span = 1000),
+    list(shift = 152540.44053457922, drift = 0, span = 1e9),
+    list(shift = 3.8214495776237549, drift = 0),
+    list(scale = 1e-14, shift = 5), list(scale = 1e-300, shift = 5),
+    list(offset = -1e308, scale = 1e-300, shift = 0)
+  )
+  for (case in cases) {
+    a <- utils::modifyList(worked, case)
+    got <- do.call(stretchesAt, case)
+    expect_lte(nrow(got), 2)
+    do.call(expect_stretches_match, c(list(got), a))
+  }
+  # the reach rounds back onto the far centre: the spike there is a row
+  far <- stretchesAt(shift = 1e17)
+  expect_identical(nrow(far), 2L)
+  expect_true(far$from[2] <= 1e17 + 0.05 && far$to[2] > 1e17 + 0.05)
+  # the noise case: one row or two, from 0 to 5.606195, never a run of
+  # rows a few units in the last place apart
+  noise <- stretchesAt(shift = 3.8214495776237549, drift = 0)
+  expect_equal(c(noise$from[1], noise$to[nrow(noise)]), c(0, 5.606195453), tolerance = 1e-9)
+  # a spike narrower than 1e-10 at its centre
+  spike <- stretchesAt(scale = 1e-14, shift = 5)
+  centre <- 5 + (0.5 * 1e-14 - 0.3)
+  expect_true(any(spike$from <= centre & spike$to > centre))
+  # a squared spread that overflows: the bound is 1 wherever it is not NaN
+  expect_identical(exceedanceIntervals(0.05, 1e155, 1e155, 0, 1e155, 1, 1),
+                   data.frame(set = 1L, from = 0, to = Inf))
+})
+
+test_that("parameter sets are recycled, each set's rows those of its own call", {
+  cases <- rbind(stretchCases(40, 21), extremeStretchCases(40, 22))
+  got <- expect_sets_match(cases)
+  one <- lapply(seq_len(nrow(cases)), function(i) {
+    r <- do.call(exceedanceIntervals, unname(as.list(cases[i, ])))
+    r$set <- rep(i, nrow(r))
+    r
+  })
+  expect_identical(got, do.call(rbind, one))
+  # recycled as tailBound() recycles; a zero-length argument gives no rows
+  got <- exceedanceIntervals(0.05, 0.3, 0.7, c(0.2, 40), 0.1, 0.5, 1.1)
+  expect_identical(got$set, c(1L, 2L, 2L))
+  empty <- data.frame(set = integer(0), from = numeric(0), to = numeric(0))
+  expect_identical(exceedanceIntervals(numeric(0), 0.3, 0.7, 0.2, 0.1, 0.5, 1.1), empty)
+  expect_identical(exceedanceIntervals(0.05, 0.3, 0.7, c(0.2, 40), 0.1, 0.5, NULL), empty)
+})
+
 test_that("exceedanceIntervals agrees with a brute-force scan on random parameters", {
   cases <- stretchCases(300, 17)
-  two <- 0
-  for (i in seq_len(nrow(cases))) {
-    got <- do.call(exceedanceIntervals, unname(as.list(cases[i, ])))
-    do.call(expect_stretches_match, c(list(got), as.list(cases[i, ])))
-    two <- two + (nrow(got) > 1)
-  }
+  got <- expect_sets_match(cases)
   # the draw must reach the case that bisection gets wrong
-  expect_gt(two, 30)
+  expect_gt(sum(table(got$set) > 1), 30)
 })
 
 test_that("levels of 1 or more, negative levels and left-out terms give stated results", {
-  none <- data.frame(from = numeric(0), to = numeric(0))
-  everywhere <- data.frame(from = 0, to = Inf)
+  none <- data.frame(set = integer(0), from = numeric(0), to = numeric(0))
+  everywhere <- data.frame(set = 1L, from = 0, to = Inf)
   for (alpha in c(1, 2, Inf)) expect_identical(stretchesAt(alpha = alpha), none)
   for (alpha in c(-0.5, -Inf)) expect_identical(stretchesAt(alpha = alpha), everywhere)
   # both spreads zero: the bound is 0 off the centres
@@ -59,22 +109,20 @@ test_that("levels of 1 or more, negative levels and left-out terms give stated r
   expect_identical(stretchesAt(alpha = TRUE), none)
   expect_identical(exceedanceIntervals(0.05, 0.3, 0.7, 0L, 0.1, 0.5, c(a = 11)),
                    exceedanceIntervals(0.05, 0.3, 0.7, 0, 0.1, 0.5, 11))
-  expect_named(stretchesAt(), c("from", "to"))
 })
 
 test_that("input without stretches to report stops with an error against the call", {
   cases <- list(
-    list(args = list(alpha = NA), message = "^`alpha` must be one number, not NA or NaN$"),
-    list(args = list(span = NaN), message = "^`span` must be one number"),
-    list(args = list(shift = "1"), message = "^`shift` must be one number"),
-    list(args = list(offset = c(1, 2)), message = "^`offset` must be one number"),
-    list(args = list(drift = NULL), message = "^`drift` must be one number"),
-    list(args = list(scale = 1i), message = "^`scale` must be one number"),
+    list(args = list(alpha = NA), message = "^`alpha` must not be NA or NaN$"),
+    list(args = list(span = c(1, NaN)), message = "^`span` must not be NA or NaN \\(element 2\\)$"),
+    list(args = list(shift = "1"), message = "^`shift` must be numeric, not character$"),
+    list(args = list(scale = 1i), message = "^`scale` must be numeric, not complex$"),
+    list(args = list(drift = factor(1)), message = "^`drift` must be numeric, not factor$"),
     list(args = list(step = 0), message = "step count .* not Inf$"),
     list(args = list(step = Inf), message = "step count .* not 0$"),
     list(args = list(span = 0), message = "step count .* not 0$"),
     list(args = list(span = -7, step = 2), message = "step count .* not -3$"),
-    list(args = list(span = Inf), message = "step count .* not Inf$"),
+    list(args = list(span = c(1, Inf)), message = "step count .* not Inf \\(parameter set 2\\)$"),
     list(args = list(scale = Inf), message = "^the bound is NaN at every point"),
     list(args = list(drift = 1e200), message = "^the bound is NaN at every point"),
     list(args = list(offset = Inf, shift = Inf), message = "^the bound is NaN at every point")
@@ -88,4 +136,54 @@ test_that("input without stretches to report stops with an error against the cal
     expect_match(conditionMessage(err), case$message, label = deparse(case$args))
     expect_identical(conditionCall(err), call)
   }
+})
+
+test_that("the last edge chained over stages counts stages as instabilityQuantile()", {
+  outer <- function(...) {
+    a <- utils::modifyList(workedStages, list(...))
+    do.call(outerInstabilityQuantile, unname(a[names(workedStages)]))
+  }
+  # one stretch from 0 in every stage: the two chains agree up to 1e-10 a stage
+  for (stages in c(0.5, 1, 2, 2.5, 3)) {
+    expect_equal(outer(stages = stages), callIQ(stages = stages), tolerance = 1e-10,
+                 label = paste("stages", stages))
+  }
+  for (stages in c(0, -1, -0, -Inf, NaN)) expect_identical(outer(stages = stages), 0)
+  # shift = 40: each stage adds the end of the second stretch
+  expect_equal(outer(shift = 40), 143.5309343, tolerance = 1e-9)
+  expect_equal(callIQ(shift = 40), 6.775631827, tolerance = 1e-9)
+  # a stretch that never ends: Inf, and no later stage
+  expect_identical(outer(alpha = -1), Inf)
+  # no stretch at all: each edge is 0
+  expect_identical(outer(alpha = 1), 0)
+  # vectorised: each set as its own call; argument order is instabilityQuantile()'s
+  got <- outerInstabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, c(0.2, 40, 150), 0.5,
+                                  c(1.1, 1.1, 200), c(3, 2, 1))
+  expect_identical(got, c(outer(), outer(shift = 40, stages = 2),
+                          outer(shift = 150, spanBase = 200, stages = 1)))
+  expect_identical(outer(drift = 0.2, step = 0.4, shift = 0.3),
+                   outerInstabilityQuantile(0.05, 0.3, 0.7, 0.2, 0.4, 0.3, 0.5, 1.1, 3))
+  err <- tryCatch(outer(spanSlope = Inf), error = identity)
+  expect_match(conditionMessage(err), "^the span of stage 1 is NaN$")
+  err <- tryCatch(outer(spanBase = -5, spanSlope = 0), error = identity)
+  expect_match(conditionMessage(err), "step count .*\\(parameter set 1, stage 1\\)$")
+})
+
+test_that("the stages table shows where the chains part", {
+  stagesAt <- function(...) {
+    a <- utils::modifyList(workedStages, list(...))
+    do.call(instabilityStages, unname(a[names(workedStages)]))
+  }
+  t <- stagesAt(shift = 40)
+  expect_named(t, c("stage", "span", "z", "edge", "sum"))
+  expect_identical(t$stage, 1:3)
+  expect_identical(t$span[1], 1.1)
+  expect_equal(t$span[-1], 0.5 * t$sum[-3] + 1.1)
+  expect_identical(t$sum[3], outerInstabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, 40, 0.5, 1.1, 3))
+  expect_identical(t$z, vapply(t$span, function(s) callFindZ(shift = 40, span = s), 0))
+  # the chains part at stage 1: findZ() stops at the inner edge
+  expect_lt(t$z[1], t$edge[1])
+  expect_identical(nrow(stagesAt(stages = 2.5)), 3L)
+  expect_identical(nrow(stagesAt(stages = 0)), 0L)
+  expect_error(stagesAt(shift = c(0.2, 40)), "^`shift` must be one number")
 })

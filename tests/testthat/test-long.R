@@ -40,9 +40,7 @@ test_that("a long vector ends the call with an R error and harms nothing", {
 test_that("exceedanceIntervals agrees with a brute-force scan on many more parameters", {
   skip_if_not(identical(Sys.getenv("QUORVANE_LONG_TESTS"), "true"),
               "set QUORVANE_LONG_TESTS=true (make test-long) to run")
-  cases <- stretchCases(3000, 18)
-  for (i in seq_len(nrow(cases))) {
-    got <- do.call(exceedanceIntervals, unname(as.list(cases[i, ])))
-    do.call(expect_stretches_match, c(list(got), as.list(cases[i, ])))
-  }
+  expect_sets_match(stretchCases(3000, 18))
+  # tiny spreads, far centres and huge step counts
+  expect_sets_match(extremeStretchCases(400, 19))
 })
