@@ -121,13 +121,12 @@ parts discarded in coercion" (an error under \code{options(warn = 2)}).
 
 \section{Cost}{
 
-A search costs about 20 to 30 nanoseconds per test, and the call from R
-adds about 1.5 microseconds. At the worked values below the search makes
-1,058 tests and takes about 29 microseconds; with \code{span = 11} it makes 37
-tests and takes about 4. From a first point between 0 and
-\code{.Machine$double.xmax} a search makes at most 1,059 tests. (Measured with
-\verb{make bench} from the package sources on an AMD EPYC x86-64 virtual
-machine, R 4.2.2, g++ 12 at \code{-O2}.)
+A search costs one evaluation of the bound per test, and each test takes
+about as long as the next. At the worked values below the search makes
+1,058 tests; with \code{span = 11} it makes 37. From a first point between 0
+and \code{.Machine$double.xmax} a search makes at most 1,059 tests. The call
+from R adds a fixed cost; \verb{make bench} prints both on the machine it
+runs on.
 
 A call runs to its end in compiled code and does not check for a user
 interrupt: an interrupt takes effect once the call has returned.

@@ -74,17 +74,15 @@ call stops with the same errors before any stage runs.
 
 \section{Cost and interrupts}{
 
-Each stage is one search of \code{\link[=findZ]{findZ()}}, about 20 to 30 nanoseconds per
-test: at the worked values below a stage makes about 1,050 tests and takes
-18 to 30 microseconds, and the call from R adds about 2 microseconds.
-(Measured with \verb{make bench} from the package sources on an AMD EPYC x86-64
-virtual machine, R 4.2.2, g++ 12 at \code{-O2}.)
+Each stage is one search of \code{\link[=findZ]{findZ()}}: at the worked values below a
+stage makes about 1,050 tests. \verb{make bench} prints the figures of the
+machine it runs on.
 
 The stages run one after another in compiled code, and nothing is checked
 between them: not the clock, not a user interrupt. A call cannot be
 interrupted, and an interrupt takes effect only once every stage has run.
-At the rate above a million stages take about half a minute, and
-\code{stages = Inf} (4294967295 stages) about a day. For a large \code{stages}, time
+A million stages make about a billion tests, and \code{stages = Inf}
+(4294967295 stages) runs that many searches. For a large \code{stages}, time
 a smaller one first, or run the call in a separate R process (a
 \code{parallel::makeCluster()} worker, say) that can be stopped.
 }

@@ -68,10 +68,9 @@ Nothing is checked beyond the types of the arguments.
 
 One point given as bare doubles (no names or other attributes), as
 \code{\link[stats:uniroot]{stats::uniroot()}} and \code{\link[stats:optimize]{stats::optimize()}} pass it, goes straight to the
-arithmetic: about 14 microseconds, 1.6 times a call of \code{\link[=findZ]{findZ()}} whose
-search makes 37 tests. The rest of that time is R's own cost of the
-bound's 30 or so operations. (Measured with \verb{make bench} on an AMD EPYC
-x86-64 virtual machine, R 4.2.2.)
+arithmetic, at a cost a little above that of a call of \code{\link[=findZ]{findZ()}} whose
+search makes 37 tests: R's own cost of the bound's 30 or so operations.
+\verb{make bench} prints the ratio.
 }
 
 \examples{
