@@ -24,11 +24,10 @@ dblMax <- .Machine$double.xmax
 # Narrows each bracket [lo, hi] whose ends lie on different sides of
 # `test` (lo's side being `atLo`) until it is at most `tol` wide or its ends
 # are neighbouring doubles. test(x, k) gives the side of points x of
-# brackets k. A round cuts every open bracket into 16 pieces, the same
-# whatever else is searched alongside, so that a set's result does not
-# depend on the other sets; a bracket wide in magnitude is cut
+# brackets k. A round cuts every open bracket into 16 pieces when few are
+# open and halves them when many are; a bracket wide in magnitude is cut
 # geometrically, so that a search to neighbouring doubles takes at most
-# about 16 rounds.
+# about 16 rounds of 16 cuts.
 narrow <- function(lo, hi, atLo, test, tol) {
   tol <- rep_len(tol, length(lo))
   floor <- tol
@@ -51,7 +50,9 @@ narrow <- function(lo, hi, atLo, test, tol) {
       floor <- floor[still]
     }
     m <- length(open)
-    cuts <- 16L
+    # many points a round for a few brackets, where a round's fixed cost
+    # dominates; bisection for many, where the evaluations do
+    cuts <- if (m <= 16L) 16L else if (m <= 128L) 4L else 2L
     f <- rep(seq_len(cuts - 1L) / cuts, each = m)
     x <- (u - l) * f + l
     # Geometric cuts where a bracket spans more than a factor of 4 on one
@@ -160,7 +161,7 @@ stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "") {
     points[, 2:4][points[, 2:4] == 0] <- NA
   }
   if (length(regular)) points[, 5L] <- farPoint(shape, on1, on2, a, regular)
-  rows <- crossings(points, regular, a)
+  rows <- crossings(points, regular, a, cbind(shape$c1, shape$c2))
   # Sets above alpha everywhere: one row from 0 that never ends.
   all <- which(everywhere)
   set <- c(rows$set, all)
@@ -310,9 +311,51 @@ pickExtrema <- function(crit, a, sets) {
   out
 }
 
+# Each crossing between points lo and hi on different sides, as a bracket
+# whose hi is canonical: the first point of the grid of multiples of 2^-36
+# (below 2^16; above it, the first double) whose side differs from lo's,
+# within 1e-10 of a point on lo's side. Where the sides change once near
+# the crossing, that point does not depend on the path that found it, so a
+# set's edges are the same whatever is searched beside it.
+canonicalCrossings <- function(lo, hi, atLo, sets, a, centres) {
+  test <- function(x, k) aboveAt(x, a, sets[k])
+  b <- narrow(lo, hi, atLo, test, 2^-34)
+  big <- which(b$hi >= 2^16)
+  if (length(big)) {
+    fine <- narrow(b$lo[big], b$hi[big], atLo[big], function(x, k) test(x, big[k]), 0)
+    b$lo[big] <- fine$lo
+    b$hi[big] <- fine$hi
+  }
+  small <- which(b$hi < 2^16)
+  if (length(small)) {
+    # up to five grid points above lo, up to the first at or above hi
+    base <- floor(b$lo[small] * 2^36)
+    grid <- outer(base, 1:5, "+") * 2^-36
+    last <- ceiling(b$hi[small] * 2^36) * 2^-36
+    use <- grid <= last & grid > b$lo[small]
+    k <- rep(small, 5L)[use]
+    side <- rep(FALSE, length(grid))
+    side[use] <- test(grid[use], k) != atLo[k]
+    side <- matrix(side, length(small))
+    side[cbind(seq_along(small), 5L)] <- side[, 5] | !use[, 5]
+    pick <- max.col(side, ties.method = "first")
+    g <- grid[cbind(seq_along(small), pick)]
+    ok <- side[cbind(seq_along(small), pick)] & use[cbind(seq_along(small), pick)]
+    # a rise's edge may not pass a centre: a spike there would leave its row
+    c1 <- centres[sets[small], 1]
+    c2 <- centres[sets[small], 2]
+    h <- b$hi[small]
+    past <- !atLo[small] & g > h &
+      ((!is.na(c1) & c1 >= h & c1 < g) | (!is.na(c2) & c2 >= h & c2 < g))
+    ok <- ok & !past
+    b$hi[small[ok]] <- g[ok]
+  }
+  b
+}
+
 # Rows from the points: each run of points above alpha is a stretch,
 # its ends the crossings narrowed between it and its neighbours.
-crossings <- function(points, regular, a) {
+crossings <- function(points, regular, a, centres) {
   if (!length(regular)) return(list(set = integer(0), from = numeric(0), to = numeric(0)))
   np <- length(regular)
   # Drop missing points, keeping order: a list of rows of varying length.
@@ -325,8 +368,7 @@ crossings <- function(points, regular, a) {
   m <- length(z)
   nxt <- c(row[-1L] == row[-m], FALSE)
   change <- which(nxt & side != c(side[-1L], NA))
-  b <- narrow(z[change], z[change + 1L], side[change],
-              function(x, k) aboveAt(x, a, at[change[k]]), 1e-10)
+  b <- canonicalCrossings(z[change], z[change + 1L], side[change], at[change], a, centres)
   # Runs above, from their first point's crossing (or 0) to their last's.
   first <- c(TRUE, !nxt[-m])
   last <- !nxt
