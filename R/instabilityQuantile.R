@@ -27,9 +27,12 @@
 #' stretches; a point of at most 1e-10 where every point tested passes
 #' while the bound exceeds `alpha` elsewhere; the point where `exp()`
 #' underflows for an `alpha` of 0. A stage's span depends on the points
-#' found before it, so one such stage changes every later span. To chain
-#' the last edge of every stretch instead, run [exceedanceIntervals()]
-#' stage by stage (`vignette("quorvane")` shows how).
+#' found before it, so one such stage changes every later span.
+#' [outerInstabilityQuantile()] chains the last edge of every stage's
+#' stretches instead, with the same arguments; [instabilityStages()] shows
+#' where the two chains part. At the worked values below they agree (within
+#' 1e-10 a stage); with `shift = 40` this function gives 6.775631827 and
+#' [outerInstabilityQuantile()] 143.5309343.
 #'
 #' Note the argument order: `drift`, `step`, `shift` here, where [findZ()]
 #' takes `shift`, `drift`, `step`.
@@ -66,6 +69,7 @@
 #' there is none yet. This holds for `stages = 0` too.
 #'
 #' @seealso [findZ()], the search run in each stage;
+#'   [outerInstabilityQuantile()], the last edge chained instead;
 #'   [exceedanceIntervals()], every stretch above `alpha`; [tailBound()], the
 #'   bound in R;
 #'   `vignette("quorvane")` for figures and sweeps over a grid.

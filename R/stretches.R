@@ -35,7 +35,7 @@ narrow <- function(lo, hi, atLo, test, tol) {
   open <- seq_along(lo)
   l <- lo
   u <- hi
-  repeat {
+  while (length(open)) {
     mid <- ((u - l) * 0.5) + l
     still <- u - l > tol & mid > l & mid < u
     if (!all(still)) {
@@ -275,46 +275,69 @@ criticalPoints <- function(ca, cb, wa, wb, Wa, Wb) {
   list(lo = lo, hi = hi, max = max, ca = ca, cb = cb)
 }
 
-# From the brackets of the critical points, the points to test: for a
-# maximum, whichever of its bracket's ends and the nearer centre has the
-# larger bound (a spike narrower than a double's spacing peaks at its
-# centre); for the minimum, the end with the smaller bound. Three columns:
-# first maximum, minimum, second maximum; a lone maximum, which may lie
-# nearer either centre, in the first.
+# From the critical points, the points to test. The candidates, in order
+# along [ca, cb]: both centres and the doubles next to them (a spike
+# narrower than a double's spacing peaks at its centre, with its own
+# critical points between two doubles), each end of each zero's bracket,
+# and the zeros of h'. The minimum is the candidate whose bound lies
+# deepest below the largest bound on each side of it, the maxima those
+# largest bounds; where no candidate dips, the one maximum is the largest.
+# Three columns: first maximum, minimum, second maximum (NA for none).
 pickExtrema <- function(crit, a, sets) {
   np <- length(sets)
+  near <- function(x, by) x + by * pmax(abs(x) * 2^-52, 2^-1074)
+  cand <- cbind(crit$ca, near(crit$ca, 1), crit$lo, crit$hi, near(crit$cb, -1), crit$cb)
+  cand[cand < crit$ca | cand > crit$cb] <- NA
+  nc <- ncol(cand)
+  # each row in order along z, missing candidates last
+  if (np == 1L) {
+    cand <- matrix(cand[order(cand, na.last = TRUE)], 1L)
+  } else {
+    o <- matrix(order(row(cand), cand, na.last = TRUE), np, nc, byrow = TRUE)
+    cand <- matrix(cand[o], np, nc)
+  }
+  v <- matrix(boundArithmetic(as.vector(cand), a$offset[sets], a$scale[sets], a$shift[sets],
+                              a$drift[sets], a$step[sets], a$span[sets]), np)
+  # a NaN bound tests above, so it counts as the largest
+  v[is.nan(v)] <- Inf
+  v[is.na(cand)] <- -Inf
+  if (np == 1L) {
+    before <- matrix(cummax(v), 1L)
+    after <- matrix(rev(cummax(rev(v))), 1L)
+  } else {
+    before <- after <- v
+    for (j in seq_len(nc)[-1]) before[, j] <- pmax(before[, j - 1L], v[, j])
+    for (j in rev(seq_len(nc - 1L))) after[, j] <- pmax(after[, j + 1L], v[, j])
+  }
+  dip <- pmin(before, after) - v
+  dip[is.na(cand) | is.nan(dip)] <- -Inf
+  dip[, c(1L, nc)] <- -Inf
+  j <- firstMax(dip)
   rows <- seq_len(np)
-  pick <- function(cands, larger) {
-    v <- matrix(boundArithmetic(as.vector(cands), a$offset[sets], a$scale[sets],
-                                a$shift[sets], a$drift[sets], a$step[sets],
-                                a$span[sets]), np)
-    # a NaN bound tests above, so it counts as the largest
-    v[is.nan(v)] <- Inf
-    score <- if (larger) v else -v
-    score[is.na(cands) | is.na(score)] <- -Inf
-    cands[cbind(rows, max.col(score, ties.method = "first"))]
+  two <- dip[cbind(rows, j)] > 0
+  best <- function(keep) {
+    s <- v
+    s[!keep] <- -Inf
+    cand[cbind(rows, firstMax(s))]
   }
-  isMax <- !is.na(crit$max) & crit$max
+  cols <- col(v)
   out <- matrix(NA_real_, np, 3L)
-  lone <- rowSums(isMax) == 1L
-  if (any(lone)) {
-    i <- max.col(isMax, ties.method = "first")
-    at <- cbind(rows, i)
-    out[lone, 1L] <- pick(cbind(crit$lo[at], crit$hi[at], crit$ca, crit$cb), TRUE)[lone]
-  }
-  two <- rowSums(isMax) == 2L
-  if (any(two)) {
-    out[two, 1L] <- pick(cbind(crit$lo[, 1], crit$hi[, 1], crit$ca), TRUE)[two]
-    out[two, 2L] <- pick(cbind(crit$lo[, 2], crit$hi[, 2]), FALSE)[two]
-    out[two, 3L] <- pick(cbind(crit$lo[, 3], crit$hi[, 3], crit$cb), TRUE)[two]
-  }
+  out[, 1L] <- best(!two | cols < j)
+  out[two, 2L] <- cand[cbind(rows, j)][two]
+  out[two, 3L] <- best(cols > j)[two]
   out
+}
+
+# The column of each row's first largest value.
+firstMax <- function(m) {
+  if (nrow(m) == 1L) which.max(m) else max.col(m, ties.method = "first")
 }
 
 # Each crossing between points lo and hi on different sides, as a bracket
 # whose hi is canonical: the first point of the grid of multiples of 2^-36
-# (below 2^16; above it, the first double) whose side differs from lo's,
-# within 1e-10 of a point on lo's side. Where the sides change once near
+# (below 2^16; above it, or for a crossing that falls between two grid
+# points, the first double) whose side differs from lo's, within 1e-10 of a
+# point on lo's side. Where the sides change once near
 # the crossing, that point does not depend on the path that found it, so a
 # set's edges are the same whatever is searched beside it.
 canonicalCrossings <- function(lo, hi, atLo, sets, a, centres) {
@@ -349,6 +372,14 @@ canonicalCrossings <- function(lo, hi, atLo, sets, a, centres) {
       ((!is.na(c1) & c1 >= h & c1 < g) | (!is.na(c2) & c2 >= h & c2 < g))
     ok <- ok & !past
     b$hi[small[ok]] <- g[ok]
+    # a crossing narrower than the grid's spacing: to neighbouring doubles,
+    # which are as canonical
+    rest <- small[!ok]
+    if (length(rest)) {
+      fine <- narrow(b$lo[rest], b$hi[rest], atLo[rest], function(x, k) test(x, rest[k]), 0)
+      b$lo[rest] <- fine$lo
+      b$hi[rest] <- fine$hi
+    }
   }
   b
 }

@@ -59,9 +59,12 @@ them, not necessarily the last, where it exceeds it on separate
 stretches; a point of at most 1e-10 where every point tested passes
 while the bound exceeds \code{alpha} elsewhere; the point where \code{exp()}
 underflows for an \code{alpha} of 0. A stage's span depends on the points
-found before it, so one such stage changes every later span. To chain
-the last edge of every stretch instead, run \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}
-stage by stage (\code{vignette("quorvane")} shows how).
+found before it, so one such stage changes every later span.
+\code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}} chains the last edge of every stage's
+stretches instead, with the same arguments; \code{\link[=instabilityStages]{instabilityStages()}} shows
+where the two chains part. At the worked values below they agree (within
+1e-10 a stage); with \code{shift = 40} this function gives 6.775631827 and
+\code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}} 143.5309343.
 
 Note the argument order: \code{drift}, \code{step}, \code{shift} here, where \code{\link[=findZ]{findZ()}}
 takes \code{shift}, \code{drift}, \code{step}.
@@ -110,6 +113,7 @@ for (shift in c(0.2, 40, 150)) {
 }
 \seealso{
 \code{\link[=findZ]{findZ()}}, the search run in each stage;
+\code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}}, the last edge chained instead;
 \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, every stretch above \code{alpha}; \code{\link[=tailBound]{tailBound()}}, the
 bound in R;
 \code{vignette("quorvane")} for figures and sweeps over a grid.

@@ -34,7 +34,9 @@ expect_stretches_match <- function(got, alpha, offset, scale, shift, drift, step
   expect(all(got$from == 0 | above(got$from)) && all(got$to == Inf | !above(got$to)),
          paste("an edge on the wrong side:", case))
   steps <- ceiling(span / step)
-  centres <- c(step * scale - step * steps * drift, shift + step * scale - offset)
+  # the centres with the bound's own grouping, to the last bit
+  s2 <- step * scale
+  centres <- c(s2 - ((step * steps) * drift), shift + (s2 - offset))
   centres <- centres[is.finite(centres) & centres >= 0]
   bc <- bound(centres)
   centres <- centres[!is.na(bc) & bc > alpha]

@@ -42,7 +42,11 @@ test_that("inputs at the edges of the input space give at most two well-formed r
     list(shift = 152540.44053457922, drift = 0, span = 1e9),
     list(shift = 3.8214495776237549, drift = 0),
     list(scale = 1e-14, shift = 5), list(scale = 1e-300, shift = 5),
-    list(offset = -1e308, scale = 1e-300, shift = 0)
+    list(offset = -1e308, scale = 1e-300, shift = 0),
+    # a spike narrower than a double's spacing, left of a wide bump
+    list(alpha = 8.1205174762150565e-06, offset = 1.0841223569586873,
+         scale = 1.1502841908045112e-15, shift = 210202.0609744332,
+         drift = -0.76939848205074668, step = 0.387649927170719, span = 292374.93315879867)
   )
   for (case in cases) {
     a <- utils::modifyList(worked, case)

@@ -42,5 +42,5 @@ test_that("exceedanceIntervals agrees with a brute-force scan on many more param
               "set QUORVANE_LONG_TESTS=true (make test-long) to run")
   expect_sets_match(stretchCases(3000, 18))
   # tiny spreads, far centres and huge step counts
-  expect_sets_match(extremeStretchCases(400, 19))
+  expect_sets_match(extremeStretchCases(1000, 19))
 })
