@@ -97,14 +97,15 @@ term out.
 
 \section{Cost}{
 
-Each parameter set takes a fixed number of narrowing rounds, whatever its
-arguments: at most four bisections of the critical points and four of the
-crossings, each cutting its bracket into many pieces at once (fewer when
-many sets are searched together) and geometrically where the bracket
-spans orders of magnitude. Memory grows with the number of sets, not
-with their values. \verb{make bench} prints the cost of one call as a number
-of \code{\link[=findZ]{findZ()}} searches at the worked values, and of many sets in one call
-against calling \code{\link[=findZ]{findZ()}} once per set.
+Bounded for every input: per parameter set at most six searches for the
+critical points (in three steps: the zero of \eqn{h''}{h''}, those of
+\eqn{h'}{h'}, those of \eqn{h}{h}) and four for the crossings, each
+cutting its bracket into pieces (geometrically where it spans orders of
+magnitude), so that each ends within about 17 rounds, whatever the
+magnitudes. Many sets in one call share every round. Memory grows with
+the number of sets, not with their values. \verb{make bench} prints the cost
+of one call as a number of \code{\link[=findZ]{findZ()}} searches at the worked values, and
+of 10,000 sets in one call against calling \code{\link[=findZ]{findZ()}} once per set.
 }
 
 \examples{
