@@ -27,8 +27,8 @@ test_that("the tail bound is capped at exactly 1, and a NaN sum stays NaN", {
               list(span = -0.5, step = 1), list(span = -0), list(step = -1, span = 0),
               list(scale = Inf), list(drift = -Inf), list(scale = 1e200),
               list(z = 0.25, span = 0), list(offset = NaN), list(z = NA))
-  for (args in nan) expect_true(is.nan(do.call(distTailAt, args)) ||
-                                  is.na(do.call(distTailAt, args)), label = deparse(args))
+  # NaN, or R's NA where an NA argument made it: is.na() holds for both
+  for (args in nan) expect_true(is.na(do.call(distTailAt, args)), label = deparse(args))
 })
 
 test_that("far points give +0 and a one-sided infinity drops the second term", {

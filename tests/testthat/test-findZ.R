@@ -57,8 +57,7 @@ test_that("a NaN or infinite first point gives NaN after one test", {
     list(step = 0.5, span = 1.5e308)
   )
   for (args in cases) {
-    expect_true(is.nan(do.call(callFindZ, args)) ||
-                  is.na(do.call(callFindZ, args)), label = deparse(args))
+    expect_true(is.na(do.call(callFindZ, args)), label = deparse(args))
     expect_identical(do.call(callFindZRef, args)$tests, 1L)
   }
 })

@@ -53,10 +53,11 @@ test_that("stage sums overflow and NaN spread as IEEE arithmetic makes them", {
 })
 
 test_that("the argument order differs from findZ's and each value keeps its role", {
-  # distinct shift, drift and step so that a swap would show
-  z <- findZ(0.05, 0.3, 0.7, shift = 0.4, drift = 0.15, step = 0.25, span = 3)
-  q <- instabilityQuantile(0.05, 0.3, 0.7, drift = 0.15, step = 0.25, shift = 0.4,
-                           spanSlope = 2, spanBase = 3, stages = 1)
+  # distinct shift, drift and step so that a swap would show; positional,
+  # so that the positions themselves are tested (findZ: shift, drift, step;
+  # instabilityQuantile: drift, step, shift)
+  z <- findZ(0.05, 0.3, 0.7, 0.4, 0.15, 0.25, 3)
+  q <- instabilityQuantile(0.05, 0.3, 0.7, 0.15, 0.25, 0.4, 2, 3, 1)
   expect_same_bits(q, z)
   grid <- expand.grid(drift = c(0, 0.15), step = c(0.25, 1), shift = c(0, 0.4),
                       spanSlope = c(-0.5, 0, 0.5), spanBase = c(1.1, 7),

@@ -48,7 +48,8 @@ test_that("tailBound recycles, converts and keeps attributes as dnorm() does", {
 })
 
 test_that("one point of bare doubles gives the bits of the vector path", {
-  cases <- withr::with_seed(4, distTailCases()[sample(27680, 300), ])
+  cases <- distTailCases()
+  cases <- withr::with_seed(4, cases[sample(nrow(cases), 300), ])
   one <- with(cases, mapply(tailBound, z, offset, scale, shift, drift, step, span))
   many <- with(cases, tailBound(c(z, 0), offset, scale, shift, drift, step, span))
   expect_same_bits(one, many[seq_len(300)], cases = cases)
