@@ -46,17 +46,12 @@ timeIt <- function(expr, env = parent.frame()) {
   }
 }
 
+# The test suite's builder, with the probe's look-up beside the source.
+source(file.path("tests", "testthat", "helper-probe.R"))
 coreTimes <- local({
-  dir <- tempfile("bench")
-  dir.create(dir)
-  src <- file.path(dir, "core_loop.cpp")
-  file.copy(file.path("bench", "core_loop.cpp"), src)
-  so <- file.path(dir, paste0("core_loop", .Platform$dynlib.ext))
-  include <- system.file("include", package = "quorvane", mustWork = TRUE)
-  withr::with_envvar(c(PKG_CPPFLAGS = paste0("-I", shQuote(include))),
-                     system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "-o", shQuote(so), shQuote(src)),
-                             stdout = FALSE, stderr = FALSE))
-  if (!file.exists(so)) {
+  so <- buildLibrary("core_loop", c(file.path("bench", "core_loop.cpp"),
+                                    file.path("tests", "testthat", "probe", "lookup.h")))
+  if (is.null(so)) {
     function(args) c(NA, NA)
   } else {
     dll <- dyn.load(so)

@@ -1,11 +1,12 @@
 // Times the library's exported findZ against a plain loop of the same steps
 // compiled here, both called from native code with no R in between. Built
-// with -I the package's installed include folder (bench.R).
+// by the test suite's buildLibrary() beside the probe's lookup.h, which
+// finds the library's findZ (bench.R).
 #include <chrono>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
+#include "lookup.h"
 #include <R.h>
 #include <Rinternals.h>
 #include <quorvane_types.h>
@@ -53,10 +54,8 @@ static double nsPerCall(F f, const double *a, int reps, double *sink) {
 }
 
 extern "C" SEXP bench_core(SEXP library, SEXP args, SEXP repsSexp) {
-    void *handle = dlopen(CHAR(STRING_ELT(library, 0)), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle) Rf_error("library not loaded");
-    fn7 libFindZ = (fn7) dlsym(handle, "findZ");
-    if (!libFindZ) Rf_error("findZ not found");
+    fn7 libFindZ = (fn7) coreFunction(CHAR(STRING_ELT(library, 0)), "findZ");
+    if (!libFindZ) Rf_error("findZ not found in the loaded library");
     const double *a = REAL(args);
     int reps = Rf_asInteger(repsSexp);
     double sink = 0.0;
@@ -64,7 +63,6 @@ extern "C" SEXP bench_core(SEXP library, SEXP args, SEXP repsSexp) {
     const double mine = plainFindZ(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
     const double theirs = libFindZ(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
     if (std::memcmp(&mine, &theirs, sizeof mine) != 0) {
-        dlclose(handle);
         Rf_error("the plain loop's result differs from the library's findZ");
     }
     SEXP out = PROTECT(Rf_allocVector(REALSXP, 2));
@@ -77,7 +75,6 @@ extern "C" SEXP bench_core(SEXP library, SEXP args, SEXP repsSexp) {
     }
     REAL(out)[0] = best[0];
     REAL(out)[1] = best[1];
-    dlclose(handle);
     UNPROTECT(1);
     return out;
 }

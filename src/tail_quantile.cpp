@@ -6,7 +6,8 @@
  *   double instabilityQuantile(alpha, offset, scale, drift, step, shift,
  *                              spanSlope, spanBase, stages)
  *
- * C linkage, declared in inst/include/quorvane_types.h for every caller.
+ * C++ functions, declared in inst/include/quorvane_types.h for every
+ * caller, visible to other native code.
  * Inputs are doubles passed by value; each function returns one double,
  * keeps no state, checks nothing and signals nothing.  Zeros, infinities
  * and NaN go through the same steps as any other value.
@@ -127,6 +128,16 @@ inline double findZ(double alpha, double offset, double scale, double shift,
 } // namespace inlined
 } // namespace
 
+// The library's own calls of these three (the glue's) bind inside it: a
+// function of the same name elsewhere in the process, in a library loaded
+// into the global scope first, cannot take them, and they stay visible to
+// other native code. On ELF that is protected visibility; Mach-O and PE
+// calls already bind inside.
+#if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#pragma GCC visibility push(protected)
+#define QUORVANE_VISIBILITY_PUSHED
+#endif
+
 // Not an R routine: reached from native code that links the library.
 double distTail(double offset, double z, double scale, double shift,
                 double drift, double step, double span) {
@@ -153,6 +164,10 @@ double instabilityQuantile(double alpha, double offset, double scale,
     }
     return sum;
 }
+
+#if defined(QUORVANE_VISIBILITY_PUSHED)
+#pragma GCC visibility pop
+#endif
 
 #if defined(QUORVANE_DOUBLE_ARITHMETIC_PUSHED)
 #pragma clang attribute pop

@@ -15,7 +15,17 @@ set -eu
 seconds=${QUORVANE_PLATFORM_SECONDS:-30}
 only=${QUORVANE_PLATFORM_TARGETS:-[a-z0-9_-]+}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Wine's server may still be writing into its prefix: stop it before the
+# folder goes, and never let the clean-up decide the stage's status.
+cleanup() {
+  for prefix in "$work"/*/prefix; do
+    if [ -d "$prefix" ] && command -v wineserver >/dev/null 2>&1; then
+      WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+    fi
+  done
+  rm -rf "$work" 2>/dev/null || { sleep 2; rm -rf "$work" 2>/dev/null; } || true
+}
+trap cleanup EXIT
 started=$(date +%s)
 targets=$(grep -vE '^(#|$)' tools/platform/targets | grep -E "^($only) ")
 
@@ -56,6 +66,22 @@ compare() {
   Rscript tools/platform/reference.R target "$work" "$name" "$seconds" "$wrapper" "$@"
 }
 
+# binds_inside TARGET CXX FLAGS: the core built into a shared library with
+# a stand-in for the glue, whose calls of the three functions must bind
+# inside it: no procedure linkage table entry for any of them.
+binds_inside() {
+  bi_target=$1 bi_cxx=$2 bi_flags=$3
+  bi="$work/$bi_target/binds"
+  printf '#include <quorvane_types.h>\ndouble glue(double x) { return findZ(x, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1) + distTail(0.3, x, 0.7, 0.2, 0.1, 0.5, 1.1) + instabilityQuantile(x, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 1.1, 1); }\n' >"$bi-glue.cpp"
+  $bi_cxx $bi_flags -fPIC -Iinst/include -c -o "$bi-core.o" src/tail_quantile.cpp
+  $bi_cxx $bi_flags -fPIC -Iinst/include -c -o "$bi-glue.o" "$bi-glue.cpp"
+  $bi_cxx -shared -o "$bi.so" "$bi-core.o" "$bi-glue.o"
+  bi_slots=$(readelf -rW "$bi.so" | grep -cE 'JUMP_SLOT.*(distTail|findZ|instabilityQuantile)' || true)
+  bi_exported=$(readelf -W --dyn-syms "$bi.so" | grep -cE ' (PROTECTED|DEFAULT) .* (_Z8distTailddddddd|_Z5findZddddddd|_Z19instabilityQuantileddddddddd)$' || true)
+  echo "platform: $bi_target: $bi_cxx shared build: $bi_slots procedure linkage entries for the core's functions, $bi_exported of 3 exported"
+  [ "$bi_slots" -eq 0 ] && [ "$bi_exported" -eq 3 ]
+}
+
 # Each kind's builds; the arguments are a row of the table.
 check_cross() {
   target=$1 triplet=$3 flags=$4 objdump=$5 run=$6 exp=$7 pattern=$8
@@ -71,6 +97,8 @@ check_cross() {
   for compiler in $compilers; do
     cxx="$triplet-g++"
     [ "$compiler" = clang ] && cxx="clang++ --target=$triplet"
+    binds_inside "$target" "$cxx" "$flags" ||
+      { echo "platform: $target: the $compiler library's calls of its core can be taken"; return 1; }
     for build in library control; do
       guard=; [ "$build" = control ] && guard=-DQUORVANE_UNGUARDED
       exe="$dir/$compiler-$build"
@@ -96,6 +124,8 @@ check_host() {
   for cxx in g++ clang++; do
     command -v "$cxx" >/dev/null 2>&1 || continue
     label=gcc; [ "$cxx" = clang++ ] && label=clang
+    binds_inside "$target" "$cxx" "$flags" ||
+      { echo "platform: $target: the $label library's calls of its core can be taken"; return 1; }
     $cxx $flags -c -o "$dir/$label.o" src/tail_quantile.cpp
     n=$(fused_count "$objdump" "$dir/$label.o" "$pattern")
     [ "$n" -eq 0 ] || { echo "platform: $target: the $label build has fused arithmetic"; return 1; }
@@ -147,9 +177,9 @@ check_mingw() {
   n=$(fused_count "$objdump" "$dir/win-control.o" "$pattern")
   echo "platform: $target: control build (guards off) $flags -mfma: $n fused instructions"
   [ "$n" -gt 0 ] || { echo "platform: $target: the control build shows nothing to guard"; ok=1; }
-  if "$triplet-gcc" -c -I"$(Rscript -e 'cat(R.home("include"))')" -Iinst/include -o "$dir/probe.o" \
-    tests/testthat/probe/tail_probe.c 2>"$dir/probe.log"; then
-    echo "platform: $target: the test probe builds with $triplet-gcc against R's headers"
+  if "$mingw" -c -I"$(Rscript -e 'cat(R.home("include"))')" -Iinst/include -o "$dir/probe.o" \
+    tests/testthat/probe/tail_probe.cpp 2>"$dir/probe.log"; then
+    echo "platform: $target: the test probe builds with $mingw against R's headers"
   else
     cat "$dir/probe.log"; echo "platform: $target: the test probe does not build"; ok=1
   fi
@@ -157,6 +187,12 @@ check_mingw() {
   # is given by hand with ucrt in its place.
   ucrt="-nodefaultlibs -Wl,-Bstatic -lstdc++ -Wl,-Bdynamic -lmingw32 -lgcc -lgcc_eh -lmoldname -lmingwex -lucrt -ladvapi32 -lshell32 -luser32 -lkernel32"
   $mingw $flags -c -o "$dir/core.o" src/tail_quantile.cpp
+  # the core as a DLL, as R builds a package's, found by the probe's look-up
+  $mingw -shared -static-libgcc -static-libstdc++ -o "$dir/core.dll" "$dir/core.o"
+  for bits in 64 53; do
+    $mingw -O2 -static-libgcc -static-libstdc++ -DQUORVANE_X87_PRECISION=$bits -DQUORVANE_LOOKUP='"core.dll"' \
+      -o "$dir/lookup-$bits.exe" tools/platform/driver.cpp
+  done
   for bits in 64 53; do
     for crt in msvcrt ucrt; do
       libs=; [ "$crt" = ucrt ] && libs=$ucrt
@@ -175,8 +211,11 @@ check_mingw() {
   export WINEPREFIX="$dir/prefix" WINEDEBUG=-all
   "$run" "$dir/msvcrt-64.exe" exp </dev/null >/dev/null 2>&1 || true
   for bits in 64 53; do
-    compare "$target-x87-$bits" "$run" "$exp" "gcc-msvcrt=$dir/msvcrt-$bits.exe" "gcc-ucrt=$dir/ucrt-$bits.exe" || ok=1
+    compare "$target-x87-$bits" "$run" "$exp" "gcc-msvcrt=$dir/msvcrt-$bits.exe" "gcc-ucrt=$dir/ucrt-$bits.exe" \
+      "gcc-dll-lookup=$dir/lookup-$bits.exe" || ok=1
   done
+  # the server outlives the programs it ran; wait until it has gone
+  if command -v wineserver >/dev/null 2>&1; then wineserver -w >/dev/null 2>&1 || true; fi
   return $ok
 }
 

@@ -1,17 +1,18 @@
 /*
  * The numerical core's three functions, for every native caller: the R
- * glue, and C or C++ code that links the library or looks the functions
- * up in it (the header is installed with the package, in the folder
- * system.file("include", package = "quorvane")).  C linkage, so that each
- * symbol is the function's own name on every platform.  What each one
- * computes is said in src/tail_quantile.cpp; the glue that Rcpp generates
- * includes a header of this name ahead of its own declarations.
+ * glue, and C++ code that links the library or looks the functions up in
+ * it (the header is installed with the package, in the folder
+ * system.file("include", package = "quorvane")). C++ linkage, as the
+ * package has shipped them since 0.2.0: the symbols are the functions' C++
+ * names. What each one computes is said in src/tail_quantile.cpp; the glue
+ * that Rcpp generates includes a header of this name ahead of its own
+ * declarations.
  */
 #ifndef QUORVANE_TYPES_H
 #define QUORVANE_TYPES_H
 
-#ifdef __cplusplus
-extern "C" {
+#ifndef __cplusplus
+#error "quorvane_types.h declares C++ functions: include it from C++"
 #endif
 
 double distTail(double offset, double z, double scale, double shift,
@@ -21,9 +22,5 @@ double findZ(double alpha, double offset, double scale, double shift,
 double instabilityQuantile(double alpha, double offset, double scale,
                            double drift, double step, double shift,
                            double spanSlope, double spanBase, double stages);
-
-#ifdef __cplusplus
-}
-#endif
 
 #endif

@@ -1,21 +1,28 @@
-# Builds the probe once per session, against the header installed with the
-# package; FALSE when no compiler is at hand.
+# Builds a shared library from sources (and the headers beside them)
+# copied to a temporary folder, with the package's installed headers on
+# the include path: its path, or NULL when no compiler is at hand.
+buildLibrary <- function(name, files) {
+  dir <- tempfile(name)
+  dir.create(dir)
+  file.copy(files, dir)
+  sources <- file.path(dir, basename(grep("\\.(c|cpp)$", files, value = TRUE)))
+  so <- file.path(dir, paste0(name, .Platform$dynlib.ext))
+  include <- system.file("include", package = "quorvane", mustWork = TRUE)
+  withr::with_envvar(
+    c(PKG_CPPFLAGS = paste0("-I", shQuote(include))),
+    suppressWarnings(system2(file.path(R.home("bin"), "R"),
+                             c("CMD", "SHLIB", "-o", shQuote(so), shQuote(sources)),
+                             stdout = TRUE, stderr = TRUE)))
+  if (file.exists(so)) so else NULL
+}
+
+# Builds the probe once per session; FALSE when no compiler is at hand.
 probeDll <- local({
   dll <- NULL
   function() {
     if (is.null(dll)) {
-      dir <- tempfile("probe")
-      dir.create(dir)
-      src <- file.path(dir, "tail_probe.c")
-      file.copy(test_path("probe", "tail_probe.c"), src)
-      so <- file.path(dir, paste0("tail_probe", .Platform$dynlib.ext))
-      include <- system.file("include", package = "quorvane", mustWork = TRUE)
-      log <- withr::with_envvar(
-        c(PKG_CPPFLAGS = paste0("-I", shQuote(include))),
-        suppressWarnings(system2(file.path(R.home("bin"), "R"),
-                                 c("CMD", "SHLIB", "-o", shQuote(so), shQuote(src)),
-                                 stdout = TRUE, stderr = TRUE)))
-      dll <<- if (file.exists(so)) dyn.load(so) else FALSE
+      so <- buildLibrary("tail_probe", test_path("probe", c("tail_probe.cpp", "lookup.h")))
+      dll <<- if (is.null(so)) FALSE else dyn.load(so)
     }
     dll
   }
@@ -59,4 +66,18 @@ sse2Operator <- function(op) {
     }
     .Call(routine, op, e1, e2)
   }
+}
+
+# Runs lines of R in a new R process that finds the packages this one
+# finds, set through the environment, which the child inherits on every
+# platform: list(status, stdout, stderr).
+runR <- function(lines) {
+  script <- tempfile(fileext = ".R")
+  writeLines(lines, script)
+  out <- tempfile()
+  err <- tempfile()
+  status <- withr::with_envvar(
+    c(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep)),
+    system2(file.path(R.home("bin"), "Rscript"), shQuote(script), stdout = out, stderr = err))
+  list(status = status, stdout = readLines(out), stderr = readLines(err))
 }

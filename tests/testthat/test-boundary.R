@@ -83,8 +83,7 @@ test_that("each value converts to one double or raises the classed error", {
 })
 
 test_that("refused calls keep no memory and leave R's stacks balanced", {
-  script <- tempfile(fileext = ".R")
-  writeLines(c(
+  child <- runR(c(
     "library(quorvane)",
     "bad <- list(NULL, 'a', list(1), c(1, 2), sum, quote(x), numeric())",
     "refuse <- function(k) for (v in bad) {",
@@ -99,15 +98,10 @@ test_that("refused calls keep no memory and leave R's stacks balanced", {
     "cat(sprintf('growth %.0f %.0f\\n', after[1] - before[1], after[2] - before[2]))",
     "x <- findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)",
     "cat(sprintf('value %.17g\\n', x))"
-  ), script)
-  out <- tempfile()
-  err <- tempfile()
-  status <- system2(file.path(R.home("bin"), "Rscript"), shQuote(script),
-                    stdout = out, stderr = err,
-                    env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
-  stdout <- readLines(out)
-  stderr <- readLines(err)
-  expect_identical(status, 0L)
+  ))
+  stdout <- child$stdout
+  stderr <- child$stderr
+  expect_identical(child$status, 0L)
   expect_false(any(grepl("imbalance|unprotect|Warning", stderr)), label = paste(stderr, collapse = "\n"))
   growth <- as.numeric(strsplit(sub("growth ", "", grep("^growth", stdout, value = TRUE)), " ")[[1]])
   # 21000 refused calls after as many to warm up: a leak of even one
@@ -130,4 +124,17 @@ test_that("answers and errors are the same under gctorture", {
   expect_s3_class(cnd, "Rcpp::not_compatible")
   expect_identical(conditionMessage(cnd),
                    "Not compatible with requested type: [type=character; target=double].")
+})
+
+test_that("a library loaded into the global scope first cannot take the package's calls", {
+  so <- buildLibrary("impostor", test_path("probe", c("impostor_c.c", "impostor.cpp")))
+  skip_if(is.null(so), "no compiler to build the impostor library")
+  child <- runR(c(
+    sprintf("dyn.load(%s, local = FALSE)", deparse(so)),
+    "library(quorvane)",
+    "cat(sprintf('%.17g', c(findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1),",
+    "  instabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 1.1, 3))), sep = '\\n')"
+  ))
+  expect_identical(child$status, 0L, label = paste(child$stderr, collapse = "\n"))
+  expect_identical(child$stdout, sprintf("%.17g", c(callFindZ(), callIQ())))
 })

@@ -20,6 +20,30 @@
 
 #include "../../inst/include/quorvane_types.h"
 
+// Built with QUORVANE_LOOKUP="core.dll" (Windows), the core comes from that
+// DLL through the test probe's own look-up code, as native callers find
+// it, instead of from the object linked in.
+#if defined(QUORVANE_LOOKUP)
+#include "../../tests/testthat/probe/lookup.h"
+static decltype(&distTail) coreDistTail;
+static decltype(&findZ) coreFindZ;
+static decltype(&instabilityQuantile) coreInstabilityQuantile;
+static bool bindCore() {
+    if (!LoadLibraryA(QUORVANE_LOOKUP)) return false;
+    char path[MAX_PATH];
+    if (!GetModuleFileNameA(GetModuleHandleA(QUORVANE_LOOKUP), path, MAX_PATH)) return false;
+    // the path as R gives it, with forward slashes
+    for (char* c = path; *c; ++c) if (*c == '\\') *c = '/';
+    coreDistTail = (decltype(&distTail)) coreFunction(path, "distTail");
+    coreFindZ = (decltype(&findZ)) coreFunction(path, "findZ");
+    coreInstabilityQuantile = (decltype(&instabilityQuantile)) coreFunction(path, "instabilityQuantile");
+    return coreDistTail && coreFindZ && coreInstabilityQuantile;
+}
+#define distTail coreDistTail
+#define findZ coreFindZ
+#define instabilityQuantile coreInstabilityQuantile
+#endif
+
 static bool readDouble(double* x) {
     unsigned char b[8];
     if (std::fread(b, 1, 8, stdin) != 8) return false;
@@ -66,6 +90,9 @@ int main(int argc, char** argv) {
 #endif
 #if defined(QUORVANE_X87_PRECISION)
     setX87Precision();
+#endif
+#if defined(QUORVANE_LOOKUP)
+    if (!bindCore()) return 4;
 #endif
     double a[9];
     for (;;) {

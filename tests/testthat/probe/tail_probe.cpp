@@ -3,7 +3,8 @@
  * library is already loaded by R, so it is only looked up, not loaded
  * again. Also gives the reference one IEEE double operation per arithmetic
  * step where R's own arithmetic rounds twice (the x87 unit of 32-bit x86).
- * Built with -I the package's installed include folder (helper-probe.R). */
+ * C++, as the core's interface is; built with -I the package's installed
+ * include folder (helper-probe.R). */
 
 /* As in the core: SSE2 on 32-bit x86, and no contraction anywhere. */
 #if defined(__i386__) && defined(__clang__)
@@ -18,49 +19,19 @@
 #pragma GCC optimize("fp-contract=off")
 #endif
 
-/* windows.h before R's headers, which undefine its TRUE and FALSE */
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#define NOGDI
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "lookup.h"
 #include <R.h>
 #include <Rinternals.h>
 #include <quorvane_types.h>
 
-/* The address of a function in a library this process has loaded, or
- * NULL. R keeps the library loaded, so the address outlives the handle. */
-static void *loadedSymbol(const char *library, const char *symbol)
-{
-#if defined(_WIN32)
-    /* R writes the path with forward slashes; the loader's names have
-     * backslashes */
-    char path[MAX_PATH];
-    size_t i = 0;
-    for (; library[i] && i < MAX_PATH - 1; i++)
-        path[i] = library[i] == '/' ? '\\' : library[i];
-    path[i] = '\0';
-    HMODULE handle = GetModuleHandleA(path);
-    return handle ? (void *) GetProcAddress(handle, symbol) : NULL;
-#else
-    void *handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
-    if (!handle) return NULL;
-    void *f = dlsym(handle, symbol);
-    dlclose(handle); /* the reference that NOLOAD took */
-    return f;
-#endif
-}
-
 /* distTail's type from the header's declaration, so that a change there
  * stops this build; findZ takes and returns the same. */
-typedef __typeof__(distTail) *fn7;
+typedef decltype(&distTail) fn7;
 
-SEXP probe_call7(SEXP library, SEXP symbol, SEXP args)
+extern "C" SEXP probe_call7(SEXP library, SEXP symbol, SEXP args)
 {
     const char *name = CHAR(STRING_ELT(symbol, 0));
-    fn7 f = (fn7) loadedSymbol(CHAR(STRING_ELT(library, 0)), name);
+    fn7 f = (fn7) coreFunction(CHAR(STRING_ELT(library, 0)), name);
     if (!f) error("symbol not found in the loaded library: %s", name);
     R_xlen_t n = XLENGTH(VECTOR_ELT(args, 0));
     const double *a[7];
@@ -75,13 +46,13 @@ SEXP probe_call7(SEXP library, SEXP symbol, SEXP args)
 
 /* Whether two R values are one object in memory: R code cannot tell,
  * since copy-on-modify hides a shared vector. */
-SEXP probe_same_object(SEXP a, SEXP b)
+extern "C" SEXP probe_same_object(SEXP a, SEXP b)
 {
     return ScalarLogical(a == b);
 }
 
 /* e1 op e2 over double vectors, recycled as R recycles: one rounding each. */
-SEXP probe_arith(SEXP op, SEXP e1, SEXP e2)
+extern "C" SEXP probe_arith(SEXP op, SEXP e1, SEXP e2)
 {
     const char o = CHAR(STRING_ELT(op, 0))[0];
     R_xlen_t n1 = XLENGTH(e1), n2 = XLENGTH(e2);
