@@ -46,11 +46,14 @@ check-floor: deps
 check-r: deps
 	@sh tools/check-r.sh
 
-# Regenerates the Rcpp glue and the help pages after a signature or doc change.
+# Regenerates the Rcpp glue, the help pages and README's figure after a
+# signature or doc change.
 docs:
 	@$(RSCRIPT) tools/deps.R Rcpp roxygen2 >/dev/null
 	$(RSCRIPT) -e 'Rcpp::compileAttributes(); roxygen2::roxygenise()'
 	rm -f src/*.o src/*.so
+	@$(MAKE) --no-print-directory install
+	$(RSCRIPT) tools/figures.R
 
 clean:
 	rm -rf check install.tmp src/*.o src/*.so quorvane_*.tar.gz

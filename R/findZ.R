@@ -27,8 +27,8 @@
 #'
 #' Arguments are not checked; every case below follows from the rules
 #' above. A NaN or infinite first point gives `NaN` after one test (`NA`
-#' where an `NA` argument made it, on platforms whose arithmetic keeps R's
-#' `NA`; see the package's README).
+#' where an `NA` argument made it, on platforms whose arithmetic passes a
+#' NaN's payload on: not on riscv64, for one).
 #'
 #' @section What the search finds:
 #' Bisection tests single points, so what it returns depends on the shape

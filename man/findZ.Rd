@@ -55,8 +55,8 @@ tested.
 
 Arguments are not checked; every case below follows from the rules
 above. A NaN or infinite first point gives \code{NaN} after one test (\code{NA}
-where an \code{NA} argument made it, on platforms whose arithmetic keeps R's
-\code{NA}; see the package's README).
+where an \code{NA} argument made it, on platforms whose arithmetic passes a
+NaN's payload on: not on riscv64, for one).
 }
 \section{What the search finds}{
 

@@ -4,28 +4,65 @@
 \name{quorvane-package}
 \alias{quorvane}
 \alias{quorvane-package}
-\title{quorvane: bisection quantiles of a two-term Gaussian tail bound}
+\title{quorvane: thresholds of a two-term Gaussian tail bound}
 \description{
-quorvane gives R two numbers. \code{\link[=findZ]{findZ()}} finds, by a fully specified
-bisection, a point at which a closed-form tail bound comes down to a
-level \code{alpha}. \code{\link[=instabilityQuantile]{instabilityQuantile()}} chains that search over stages and
-returns the sum of the points found. \code{\link[=tailBound]{tailBound()}} evaluates the bound
-itself, in R, to show or check what a search ran on.
+The package works with a closed-form tail bound: two Gaussian-shaped
+terms in \code{z}, the second weighted by a step count, capped at 1 (the
+formula, each parameter's role and the ranges where they make sense are
+in the first section of \code{vignette("quorvane")}). The number a user needs
+is the threshold beyond which the bound never exceeds a level \code{alpha}:
+the last \code{to} of \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, which lists every stretch of
+\code{z >= 0} where the bound exceeds \code{alpha} (at most two), and, chained over
+stages, \code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}}. \code{\link[=plotBound]{plotBound()}} draws them.
 }
 \details{
-The numerical core is C++. Every floating-point operation in it is fixed:
-its order, its grouping, no fused multiply-add, no reassociation and no
-wider intermediates. A result is therefore the same bit for bit whatever
-the compiler or the platform, apart from the last bits of the platform's
-\code{exp()}, under any flags that keep IEEE arithmetic: the build stops with a
-message under \code{-ffast-math} and the like (the package's README lists the
-flags).
+\code{\link[=findZ]{findZ()}} is the package's fixed bisection for a point where the bound
+comes down to \code{alpha}, and \code{\link[=instabilityQuantile]{instabilityQuantile()}} chains it over
+stages. Where the bound exceeds \code{alpha} on one stretch from 0, the point
+it finds is the threshold, within 1e-10; where the bound has a second
+stretch, or a bump beyond the points the search tests, it is not (What
+the search finds, in \code{\link[=findZ]{findZ()}}). Compare the two, or draw the bound, to
+see which. The bisection's every floating-point operation is fixed: its
+order, its grouping, no fused multiply-add, no reassociation and no wider
+intermediates, so its result is the same bit for bit under any compiler
+flags that keep IEEE arithmetic, apart from the last bits of the
+platform's \code{exp()}; the build stops with a message under \code{-ffast-math}
+and the like. \code{\link[=tailBound]{tailBound()}} evaluates the bound itself, in R.
 
-Start with \code{vignette("quorvane")}: what the bound is, how the search and
-the stages work, with figures and a sweep over a grid of parameters.
+The worked values used across the help pages: \code{alpha = 0.05},
+\code{offset = 0.3}, \code{scale = 0.7}, \code{shift = 0.2}, \code{drift = 0.1},
+\code{step = 0.5}, \code{span = 1.1}; for the stages, \code{spanSlope = 0.5},
+\code{spanBase = 1.1}, \code{stages = 3}.
 }
+\section{What each function accepts}{
+
+\tabular{lll}{
+\strong{Function} \tab \strong{Each argument} \tab \strong{Anything else} \cr
+\code{\link[=findZ]{findZ()}}, \code{\link[=instabilityQuantile]{instabilityQuantile()}} \tab one value that converts to a
+double: double, integer, logical, complex or raw, of length one;
+attributes ignored, a factor gives its code; \code{NA}, \code{NaN} and \code{Inf}
+go through the search \tab an error of class
+\code{"Rcpp::not_compatible"} \cr
+\code{\link[=tailBound]{tailBound()}} \tab numeric or logical vectors, recycled as
+\code{\link[stats:dnorm]{stats::dnorm()}} recycles; zero length gives \code{numeric(0)} \tab
+"Non-numeric argument to mathematical function" \cr
+\code{\link[=exceedanceIntervals]{exceedanceIntervals()}} \tab numeric or logical vectors without \code{NA}
+or \code{NaN}, recycled as \code{\link[=tailBound]{tailBound()}} recycles; zero length gives no
+rows; a step count that is not positive and finite, or a NaN
+centre, is an error naming the set \tab an error naming the
+argument \cr
+\code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}} \tab as \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, and
+\code{stages} may be NaN \tab an error naming the argument or the stage \cr
+\code{\link[=instabilityStages]{instabilityStages()}}, \code{\link[=plotBound]{plotBound()}} \tab as
+\code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}} and \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, one value
+each \tab an error naming the argument \cr
+}
+}
+
 \seealso{
-\code{\link[=findZ]{findZ()}}, \code{\link[=instabilityQuantile]{instabilityQuantile()}}, \code{\link[=tailBound]{tailBound()}}
+\code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, \code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}},
+\code{\link[=instabilityStages]{instabilityStages()}}, \code{\link[=plotBound]{plotBound()}}, \code{\link[=findZ]{findZ()}},
+\code{\link[=instabilityQuantile]{instabilityQuantile()}}, \code{\link[=tailBound]{tailBound()}}
 }
 \author{
 \strong{Maintainer}: Quorvane Developers \email{dev@quorvane.invalid} [copyright holder]

@@ -1,0 +1,79 @@
+#' Draw the tail bound with its stretches above a level
+#'
+#' Draws, with base graphics, the tail bound of [findZ()] against `z` on a
+#' log scale, the level `alpha`, the stretches where the bound exceeds
+#' `alpha` (shaded, from [exceedanceIntervals()]), [findZ()]'s point and the
+#' threshold beyond which the bound never exceeds `alpha` (the last edge).
+#' By default the range runs from 0 to past every stretch, the point and
+#' both centres.
+#'
+#' @param alpha,offset,scale,shift,drift,step,span One parameter set, as in
+#'   [findZ()]: each a single number.
+#' The bound is drawn from `alpha / 1e6` to 1; smaller values are drawn at
+#' that floor.
+#'
+#' @param from,to The range of `z` drawn; `to` defaults to 15% past the
+#'   largest of the last edge, [findZ()]'s point and the centres of the two
+#'   terms (those at `z >= 0`), and at least 1.
+#' @param n Number of evenly spaced points drawn, besides the edges and the
+#'   centres, which are always drawn so that a narrow bump shows.
+#' @param ... Further graphical parameters for [graphics::plot()].
+#' @return Invisibly, a list: `z` and `bound`, the points drawn; `stretches`,
+#'   the rows of [exceedanceIntervals()]; `findZ`, the search's point;
+#'   `threshold`, the last edge (0 where there is no stretch).
+#' @seealso [exceedanceIntervals()], [findZ()], [tailBound()].
+#' @examples
+#' # The worked values but shift = 40: the bound exceeds 0.05 on two
+#' # stretches, findZ() stops at the first one's end (1.90), and the
+#' # threshold is the second one's end (41.78).
+#' plotBound(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 40, drift = 0.1,
+#'           step = 0.5, span = 1.1)
+#' @export
+plotBound <- function(alpha, offset, scale, shift, drift, step, span,
+                      from = 0, to = NULL, n = 1000, ...) {
+  call <- sys.call()
+  x <- list(alpha = alpha, offset = offset, scale = scale, shift = shift,
+            drift = drift, step = step, span = span)
+  long <- names(x)[lengths(x) != 1L]
+  if (length(long)) {
+    stop(simpleError(sprintf("`%s` must be one number: the picture is of one parameter set",
+                             long[1]), call))
+  }
+  a <- parameterSets(x, call)
+  rows <- stretchRows(a, call)
+  stretches <- structure(list(set = as.integer(rows$set), from = rows$from, to = rows$to),
+                         class = "data.frame", row.names = .set_row_names(length(rows$set)))
+  point <- findZ(a$alpha, a$offset, a$scale, a$shift, a$drift, a$step, a$span)
+  threshold <- if (nrow(stretches)) max(stretches$to) else 0
+  shape <- boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span, terms = TRUE)
+  centres <- c(shape$c1, shape$c2)
+  centres <- centres[is.finite(centres) & centres >= 0]
+  if (is.null(to)) {
+    marks <- c(threshold, point, centres)
+    to <- max(1, 1.15 * max(marks[is.finite(marks) & marks < 1e300]))
+  }
+  edges <- c(stretches$from, stretches$to)
+  z <- sort(unique(c(seq(from, to, length.out = n), edges, centres)))
+  z <- z[z >= from & z <= to]
+  bound <- boundArithmetic(z, a$offset, a$scale, a$shift, a$drift, a$step, a$span)
+  # six decades below alpha, where the stretches' edges show; the bound's
+  # smaller values (a log scale has no 0) are drawn at that floor
+  shown <- bound[is.finite(bound) & bound > 0]
+  floor <- if (a$alpha > 0) a$alpha * 1e-6 else if (length(shown)) min(shown) else 1e-10
+  graphics::plot(z, pmax(bound, floor), type = "l", log = "y",
+                 ylim = c(floor, 1), xlab = "z", ylab = "tail bound", ...)
+  for (i in seq_len(nrow(stretches))) {
+    graphics::rect(max(stretches$from[i], from), floor, min(stretches$to[i], to), 1,
+                   col = grDevices::adjustcolor("orange", 0.25), border = NA)
+  }
+  graphics::lines(z, pmax(bound, floor))
+  if (a$alpha > 0) graphics::abline(h = a$alpha, lty = 3)
+  graphics::abline(v = c(point, threshold), lty = c(2, 1), col = c("blue", "red"))
+  graphics::legend("bottomright", bg = "white", cex = 0.8,
+                   legend = c(sprintf("alpha = %.3g", a$alpha), sprintf("findZ() = %.4g", point),
+                              sprintf("threshold = %.4g", threshold), "bound > alpha"),
+                   lty = c(3, 2, 1, NA), pch = c(NA, NA, NA, 15), pt.cex = 2,
+                   col = c("black", "blue", "red", grDevices::adjustcolor("orange", 0.5)))
+  invisible(list(z = z, bound = bound, stretches = stretches, findZ = point,
+                 threshold = threshold))
+}
