@@ -87,7 +87,9 @@
 #' magnitude), so that each ends within about 17 rounds, whatever the
 #' magnitudes. Many sets in one call share every round. Memory grows with
 #' the number of sets, not with their values. `make bench` prints the cost
-#' of one call as a number of [findZ()] searches at the worked values, and
+#' of one call as a number of [findZ()] searches at the worked values
+#' (`alpha = 0.05`, `offset = 0.3`, `scale = 0.7`, `shift = 0.2`,
+#' `drift = 0.1`, `step = 0.5`, `span = 1.1`), and
 #' of 10,000 sets in one call against calling [findZ()] once per set.
 #'
 #' @seealso [findZ()], which returns one edge; [outerInstabilityQuantile()],

@@ -35,7 +35,9 @@
 #' of the bound along the points it tests. [exceedanceIntervals()] lists
 #' every stretch where the bound exceeds `alpha`; its last `to` is the
 #' point beyond which the bound never does. Use it where the bound may
-#' exceed `alpha` on more than one stretch. With the worked values below:
+#' exceed `alpha` on more than one stretch. With the worked values
+#' (`alpha = 0.05`, `offset = 0.3`, `scale = 0.7`, `shift = 0.2`,
+#' `drift = 0.1`, `step = 0.5`, `span = 1.1`):
 #'
 #' * The bound exceeds `alpha` at every point from 0 up to some
 #'   \eqn{z^*}{z*} and nowhere above it: the result lies within 1e-10 of
@@ -101,7 +103,7 @@
 #'
 #' @section Cost:
 #' A search costs one evaluation of the bound per test, and each test takes
-#' about as long as the next. At the worked values below the search makes
+#' about as long as the next. At the worked values the search makes
 #' 1,058 tests; with `span = 11` it makes 37. From a first point between 0
 #' and `.Machine$double.xmax` a search makes at most 1,059 tests. The call
 #' from R adds a fixed cost; `make bench` prints both on the machine it
@@ -121,19 +123,28 @@
 #'   this search over stages;
 #'   `vignette("quorvane")` for figures and sweeps over a grid.
 #' @examples
-#' findZ(0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
+#' # The threshold a user needs is the last edge of every stretch above
+#' # alpha; at the worked values the bound has one stretch from 0, and
+#' # findZ() finds its end.
+#' max(exceedanceIntervals(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2,
+#'                         drift = 0.1, step = 0.5, span = 1.1)$to)
+#' findZ(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
 #'       step = 0.5, span = 1.1)
-#' # the search can be swept over a grid by calling it per value
+#'
+#' # the search swept over levels by calling it per value
 #' sapply(c(0.1, 0.05, 0.01), findZ, offset = 0.3, scale = 0.7,
 #'        shift = 0.2, drift = 0.1, step = 0.5, span = 11)
 #'
 #' # Beside every stretch above alpha: one stretch, and findZ() its end;
 #' # two, and findZ() the inner edge; a bump beyond every tested point,
 #' # and findZ() near 0.
-#' for (shift in c(0.2, 40, 150)) {
-#'   span <- if (shift == 150) 200 else 1.1
-#'   print(exceedanceIntervals(0.05, 0.3, 0.7, shift, 0.1, 0.5, span))
-#'   print(findZ(0.05, 0.3, 0.7, shift, 0.1, 0.5, span))
+#' for (case in list(c(shift = 0.2, span = 1.1), c(shift = 40, span = 1.1),
+#'                   c(shift = 150, span = 200))) {
+#'   print(exceedanceIntervals(alpha = 0.05, offset = 0.3, scale = 0.7,
+#'                             shift = case[["shift"]], drift = 0.1, step = 0.5,
+#'                             span = case[["span"]]))
+#'   print(findZ(alpha = 0.05, offset = 0.3, scale = 0.7, shift = case[["shift"]],
+#'               drift = 0.1, step = 0.5, span = case[["span"]]))
 #' }
 #' @export
 findZ <- function(alpha, offset, scale, shift, drift, step, span) {

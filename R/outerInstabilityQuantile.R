@@ -40,7 +40,8 @@
 #' One [exceedanceIntervals()] evaluation per stage, for all parameter sets
 #' still running at once; the stages run one after another.
 #'
-#' @seealso [instabilityQuantile()], which adds [findZ()]'s point in each
+#' @seealso `vignette("quorvane")` for the bound itself;
+#'   [instabilityQuantile()], which adds [findZ()]'s point in each
 #'   stage; [exceedanceIntervals()], the stretches of one stage.
 #' @examples
 #' # The worked values: one stretch from 0 in every stage, so both chains agree.

@@ -21,7 +21,8 @@
 #' @return Invisibly, a list: `z` and `bound`, the points drawn; `stretches`,
 #'   the rows of [exceedanceIntervals()]; `findZ`, the search's point;
 #'   `threshold`, the last edge (0 where there is no stretch).
-#' @seealso [exceedanceIntervals()], [findZ()], [tailBound()].
+#' @seealso `vignette("quorvane")` for the bound itself;
+#'   [exceedanceIntervals()], [findZ()], [tailBound()].
 #' @examples
 #' # The worked values but shift = 40: the bound exceeds 0.05 on two
 #' # stretches, findZ() stops at the first one's end (1.90), and the

@@ -104,7 +104,9 @@ cutting its bracket into pieces (geometrically where it spans orders of
 magnitude), so that each ends within about 17 rounds, whatever the
 magnitudes. Many sets in one call share every round. Memory grows with
 the number of sets, not with their values. \verb{make bench} prints the cost
-of one call as a number of \code{\link[=findZ]{findZ()}} searches at the worked values, and
+of one call as a number of \code{\link[=findZ]{findZ()}} searches at the worked values
+(\code{alpha = 0.05}, \code{offset = 0.3}, \code{scale = 0.7}, \code{shift = 0.2},
+\code{drift = 0.1}, \code{step = 0.5}, \code{span = 1.1}), and
 of 10,000 sets in one call against calling \code{\link[=findZ]{findZ()}} once per set.
 }
 

@@ -53,16 +53,14 @@ overflow to \code{Inf}, and three or more give NaN: the third stage's span,
 
 Each stage's point is exactly what \code{\link[=findZ]{findZ()}} returns for that stage's
 span, in every case listed under What the search finds in \code{\link[=findZ]{findZ()}}:
-within 1e-10 of the point beyond which the bound never exceeds \code{alpha}
-where the bound exceeds it on one stretch from 0; an edge of one of
-them, not necessarily the last, where it exceeds it on separate
-stretches; a point of at most 1e-10 where every point tested passes
-while the bound exceeds \code{alpha} elsewhere; the point where \code{exp()}
-underflows for an \code{alpha} of 0. A stage's span depends on the points
+where a stage's bound exceeds \code{alpha} on more than one stretch, that
+need not be the threshold. A stage's span depends on the points
 found before it, so one such stage changes every later span.
 \code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}} chains the last edge of every stage's
 stretches instead, with the same arguments; \code{\link[=instabilityStages]{instabilityStages()}} shows
-where the two chains part. At the worked values below they agree (within
+where the two chains part. At the worked values (\code{alpha = 0.05},
+\code{offset = 0.3}, \code{scale = 0.7}, \code{drift = 0.1}, \code{step = 0.5}, \code{shift = 0.2},
+\code{spanSlope = 0.5}, \code{spanBase = 1.1}, \code{stages = 3}) they agree (within
 1e-10 a stage); with \code{shift = 40} this function gives 6.775631827 and
 \code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}} 143.5309343.
 
@@ -77,7 +75,7 @@ call stops with the same errors before any stage runs.
 
 \section{Cost and interrupts}{
 
-Each stage is one search of \code{\link[=findZ]{findZ()}}: at the worked values below a
+Each stage is one search of \code{\link[=findZ]{findZ()}}: at the worked values a
 stage makes about 1,050 tests. \verb{make bench} prints the figures of the
 machine it runs on.
 
@@ -98,18 +96,19 @@ there is none yet. This holds for \code{stages = 0} too.
 }
 
 \examples{
-instabilityQuantile(0.05, offset = 0.3, scale = 0.7, drift = 0.1,
+# The threshold chained over stages is outerInstabilityQuantile()'s; at
+# the worked values both chains agree.
+outerInstabilityQuantile(alpha = 0.05, offset = 0.3, scale = 0.7, drift = 0.1,
+                         step = 0.5, shift = 0.2, spanSlope = 0.5,
+                         spanBase = 1.1, stages = 3)
+instabilityQuantile(alpha = 0.05, offset = 0.3, scale = 0.7, drift = 0.1,
                     step = 0.5, shift = 0.2, spanSlope = 0.5,
                     spanBase = 1.1, stages = 3)
 
-# The first stage's point is findZ()'s, beside every stretch above alpha:
-# the same point for shift = 0.2, the inner edge for shift = 40, and a
-# point near 0 for shift = 150 with spanBase = 200.
-for (shift in c(0.2, 40, 150)) {
-  base <- if (shift == 150) 200 else 1.1
-  print(instabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, shift, 0.5, base, 1))
-  print(exceedanceIntervals(0.05, 0.3, 0.7, shift, 0.1, 0.5, base))
-}
+# With shift = 40 they part at the first stage.
+instabilityStages(alpha = 0.05, offset = 0.3, scale = 0.7, drift = 0.1,
+                  step = 0.5, shift = 40, spanSlope = 0.5, spanBase = 1.1,
+                  stages = 3)
 }
 \seealso{
 \code{\link[=findZ]{findZ()}}, the search run in each stage;

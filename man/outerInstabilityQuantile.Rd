@@ -91,6 +91,7 @@ instabilityStages(alpha = 0.05, offset = 0.3, scale = 0.7, drift = 0.1,
                   stages = 3)
 }
 \seealso{
+\code{vignette("quorvane")} for the bound itself;
 \code{\link[=instabilityQuantile]{instabilityQuantile()}}, which adds \code{\link[=findZ]{findZ()}}'s point in each
 stage; \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, the stretches of one stage.
 }

@@ -54,5 +54,6 @@ plotBound(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 40, drift = 0.1,
           step = 0.5, span = 1.1)
 }
 \seealso{
+\code{vignette("quorvane")} for the bound itself;
 \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, \code{\link[=findZ]{findZ()}}, \code{\link[=tailBound]{tailBound()}}.
 }

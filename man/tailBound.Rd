@@ -74,19 +74,22 @@ search makes 37 tests: R's own cost of the bound's 30 or so operations.
 }
 
 \examples{
-tailBound(2, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
+tailBound(z = 2, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
           step = 0.5, span = 1.1)
 
 # Check a search: past the point found, the bound should stay at or
 # below alpha. With shift = 40 it rises again near z = 40, because the
-# search stopped at an inner crossing.
-z <- findZ(0.05, offset = 0.3, scale = 0.7, shift = 40, drift = 0.1,
+# search stopped at an inner crossing; the threshold is the last edge.
+z <- findZ(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 40, drift = 0.1,
            step = 0.5, span = 1.1)
 grid <- seq(z + 0.01, 60, by = 0.01)
-above <- grid[tailBound(grid, 0.3, 0.7, 40, 0.1, 0.5, 1.1) > 0.05]
+above <- grid[tailBound(z = grid, offset = 0.3, scale = 0.7, shift = 40,
+                        drift = 0.1, step = 0.5, span = 1.1) > 0.05]
 range(above)
 }
 \seealso{
+\code{vignette("quorvane")}, whose first section gives the bound,
+each parameter's role and the ranges where they make sense;
 \code{\link[=findZ]{findZ()}}, which searches this bound for the point where it
 comes down to \code{alpha}; \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, every stretch where it
 exceeds \code{alpha}.
