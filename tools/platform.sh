@@ -6,7 +6,7 @@
 # arithmetic) in the core's object. A control build without the source's
 # guards (QUORVANE_UNGUARDED) must differ, or not end within the time
 # limit, or (Windows) show fused instructions. Each exp() met is also
-# compared with the correctly rounded one (MPFR), and README's table of
+# compared with the correctly rounded one (MPFR), and MAINTAINING.md's table of
 # these figures must say what was measured. A target whose tools cannot be
 # installed says "skipped" and why.
 #   QUORVANE_PLATFORM_TARGETS  narrows the targets, as a pattern (i686|s390x)
@@ -230,6 +230,6 @@ done <<EOF
 $targets
 EOF
 pool_finish || status=1
-Rscript tools/platform/readme.R "$work" README.md || status=1
+Rscript tools/platform/readme.R "$work" MAINTAINING.md || status=1
 echo "platform: done in $(( $(date +%s) - started )) s"
 exit $status

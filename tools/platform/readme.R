@@ -1,20 +1,22 @@
-# The platform stage's last step (tools/platform.sh): README must say what
-# the stage measured. Each row of README's exp() table names, in backticks,
+# The platform stage's last step (tools/platform.sh): the maintainers'
+# document must say what the stage measured. Each row of its exp() table
+# names, in backticks,
 # the targets it speaks for (tools/platform/targets; x86_64 is this
 # machine's reference); every target measured must have a row, and the row
 # must give its counts; likewise the table of NA returned as a plain NaN,
 # whose counts are each build's in the order built. The case counts and the
 # numbers of exp() arguments and NA results quoted in the text are checked
 # too.
-#   Rscript readme.R DIR README
+#   Rscript readme.R DIR FILE
 args <- commandArgs(trailingOnly = TRUE)
 measured <- list.files(file.path(args[1], "figures"), pattern = "\\.rds$")
 figures <- lapply(file.path(args[1], "figures", measured), readRDS)
 names(figures) <- sub("\\.rds$", "", measured)
 readme <- readLines(args[2], warn = FALSE)
+doc <- basename(args[2])
 wrong <- character()
 differ <- function(what, says, was) {
-  wrong <<- c(wrong, sprintf("%s: README says %s, the stage measured %s", what, says, was))
+  wrong <<- c(wrong, sprintf("%s: %s says %s, the stage measured %s", what, doc, says, was))
 }
 count <- function(n) prettyNum(n, big.mark = ",", scientific = FALSE)
 
@@ -32,7 +34,7 @@ for (q in quoted) {
 # A table's rows by the targets (in backticks) that each row names.
 tableRows <- function(heading) {
   header <- grep(heading, readme)
-  if (length(header) != 1) stop("README has no table headed ", heading)
+  if (length(header) != 1) stop(doc, " has no table headed ", heading)
   rows <- readme[seq(header + 2, length(readme))]
   rows <- rows[seq_len(match(FALSE, startsWith(rows, "|"), nomatch = length(rows) + 1) - 1)]
   rowOf <- list()
@@ -50,7 +52,7 @@ for (target in names(figures)) {
   f <- figures[[target]]
   row <- rowOf[[target]]
   if (is.null(row)) {
-    wrong <- c(wrong, sprintf("%s: measured, and README's table has no row for it", target))
+    wrong <- c(wrong, sprintf("%s: measured, and %s's table has no row for it", target, doc))
     next
   }
   ref <- target == "x86_64"
@@ -63,7 +65,7 @@ for (target in names(figures)) {
     plain <- paste(count(vapply(f$builds, `[[`, 0, "plain")), collapse = " / ")
     na <- naRowOf[[target]]
     if (is.null(na)) {
-      wrong <- c(wrong, sprintf("%s: measured, and README's NA table has no row for it", target))
+      wrong <- c(wrong, sprintf("%s: measured, and %s's NA table has no row for it", target, doc))
     } else if (!identical(regmatches(na[2], regexpr("^[0-9,]+( / [0-9,]+)*", na[2])), plain)) {
       differ(sprintf("%s, NA table", target), na[2], plain)
     }
@@ -80,8 +82,8 @@ for (target in names(figures)) {
 }
 
 if (length(wrong)) {
-  cat(sprintf("platform: README is wrong: %s\n", wrong), sep = "")
+  cat(sprintf("platform: %s is wrong: %s\n", doc, wrong), sep = "")
   quit(status = 1)
 }
-cat(sprintf("platform: README's figures agree with the %d targets measured (%s)\n",
-            length(figures), paste(names(figures), collapse = ", ")))
+cat(sprintf("platform: %s's figures agree with the %d targets measured (%s)\n",
+            doc, length(figures), paste(names(figures), collapse = ", ")))
