@@ -154,7 +154,8 @@ stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "") {
       crit <- criticalPoints(ca = ifelse(left1, c1[pair], c2[pair]),
                              cb = ifelse(left1, c2[pair], c1[pair]),
                              wa = ifelse(left1, w1, w2), wb = ifelse(left1, w2, w1),
-                             Wa = ifelse(left1, 1, weight), Wb = ifelse(left1, weight, 1))
+                             Wa = ifelse(left1, 1, weight), Wb = ifelse(left1, weight, 1),
+                             above = function(z, k) aboveAt(z, a, regular[pair][k]))
       points[pair, 2:4] <- pickExtrema(crit, a, regular[pair])
     }
     points[points < 0] <- NA
@@ -196,9 +197,10 @@ aboveAt <- function(z, a, k) {
 }
 
 # The zeros of h for pairs of distinct centres ca < cb, each as a bracket
-# of neighbouring doubles: list(lo, hi, max) as matrices of three columns
+# of neighbouring doubles, or a wider one that settles the extremum's side
+# (above(z, k): whether the bound of pair k exceeds alpha at z): list(lo, hi, max) as matrices of three columns
 # (NA where there is no such zero); `max` says whether f peaks there.
-criticalPoints <- function(ca, cb, wa, wb, Wa, Wb) {
+criticalPoints <- function(ca, cb, wa, wb, Wa, Wb, above = NULL) {
   np <- length(ca)
   ra <- sqrt(wa)
   rb <- sqrt(wb)
@@ -266,7 +268,24 @@ criticalPoints <- function(ca, cb, wa, wb, Wa, Wb) {
   col <- (piece - 1L) %/% np + 1L
   from <- ends[cbind(set, col)]
   rises <- neg[cbind(set, col)]
-  z <- narrow(from, ends[cbind(set, col + 1L)], rises, function(x, k) hneg(x, set[k]), 0)
+  to <- ends[cbind(set, col + 1L)]
+  rise <- function(x, k) hneg(x, set[k])
+  # First to 2^-20 of each piece: a maximum whose bracket's ends both test
+  # above alpha is above it wherever it lies between them, and a minimum
+  # whose ends both test below is below; only the others go on to
+  # neighbouring doubles.
+  z <- narrow(from, to, rises, rise, (to - from) * 2^-20)
+  settled <- if (is.null(above)) FALSE else {
+    atLo <- above(z$lo, set)
+    atHi <- above(z$hi, set)
+    (rises & atLo & atHi) | (!rises & !atLo & !atHi)
+  }
+  open <- which(!settled)
+  if (length(open)) {
+    fine <- narrow(z$lo[open], z$hi[open], rises[open], function(x, k) rise(x, open[k]), 0)
+    z$lo[open] <- fine$lo
+    z$hi[open] <- fine$hi
+  }
   lo <- hi <- max <- matrix(NA, np, 3L)
   lo[piece] <- z$lo
   hi[piece] <- z$hi
