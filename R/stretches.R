@@ -144,19 +144,29 @@ stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "") {
     c1 <- shape$c1[regular]
     c2 <- shape$c2[regular]
     one <- !(on1[regular] & on2[regular]) | c1 == c2
-    points[one, 2L] <- ifelse(on1[regular], c1, c2)[one]
+    centre <- c2
+    centre[on1[regular]] <- c1[on1[regular]]
+    points[one, 2L] <- centre[one]
     pair <- which(!one)
     if (length(pair)) {
-      left1 <- c1[pair] < c2[pair]
-      w1 <- shape$w1[regular[pair]]
-      w2 <- shape$w2[regular[pair]]
-      weight <- steps[regular[pair]]
-      crit <- criticalPoints(ca = ifelse(left1, c1[pair], c2[pair]),
-                             cb = ifelse(left1, c2[pair], c1[pair]),
-                             wa = ifelse(left1, w1, w2), wb = ifelse(left1, w2, w1),
-                             Wa = ifelse(left1, 1, weight), Wb = ifelse(left1, weight, 1),
-                             above = function(z, k) aboveAt(z, a, regular[pair][k]))
-      points[pair, 2:4] <- pickExtrema(crit, a, regular[pair])
+      sets <- regular[pair]
+      # the left centre's term as a, the right one's as b
+      ca <- c1[pair]
+      cb <- c2[pair]
+      wa <- shape$w1[sets]
+      wb <- shape$w2[sets]
+      Wa <- rep(1, length(pair))
+      Wb <- steps[sets]
+      swap <- !(ca < cb)
+      ca[swap] <- c2[pair][swap]
+      cb[swap] <- c1[pair][swap]
+      wa[swap] <- shape$w2[sets][swap]
+      wb[swap] <- shape$w1[sets][swap]
+      Wa[swap] <- steps[sets][swap]
+      Wb[swap] <- 1
+      crit <- criticalPoints(ca, cb, wa, wb, Wa, Wb,
+                             above = function(z, k) aboveAt(z, a, sets[k]))
+      points[pair, 2:4] <- pickExtrema(crit, a, sets)
     }
     points[points < 0] <- NA
     points[, 2:4][points[, 2:4] == 0] <- NA
@@ -165,6 +175,7 @@ stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "") {
   rows <- crossings(points, regular, a, cbind(shape$c1, shape$c2))
   # Sets above alpha everywhere: one row from 0 that never ends.
   all <- which(everywhere)
+  if (!length(all)) return(rows)
   set <- c(rows$set, all)
   order <- order(set, c(rows$from, rep(0, length(all))))
   list(set = set[order], from = c(rows$from, rep(0, length(all)))[order],
@@ -372,7 +383,7 @@ canonicalCrossings <- function(lo, hi, atLo, sets, a, centres) {
   if (length(small)) {
     # up to five grid points above lo, up to the first at or above hi
     base <- floor(b$lo[small] * 2^36)
-    grid <- outer(base, 1:5, "+") * 2^-36
+    grid <- matrix((base + rep(1:5, each = length(small))) * 2^-36, length(small))
     last <- ceiling(b$hi[small] * 2^36) * 2^-36
     use <- grid <= last & grid > b$lo[small]
     k <- rep(small, 5L)[use]
@@ -380,7 +391,7 @@ canonicalCrossings <- function(lo, hi, atLo, sets, a, centres) {
     side[use] <- test(grid[use], k) != atLo[k]
     side <- matrix(side, length(small))
     side[cbind(seq_along(small), 5L)] <- side[, 5] | !use[, 5]
-    pick <- max.col(side, ties.method = "first")
+    pick <- firstMax(side)
     g <- grid[cbind(seq_along(small), pick)]
     ok <- side[cbind(seq_along(small), pick)] & use[cbind(seq_along(small), pick)]
     # a rise's edge may not pass a centre: a spike there would leave its row
