@@ -12,10 +12,13 @@
 # maximum. Above any level there are then at most two stretches, and the
 # cap changes none of this.
 #
-# Search. The critical points, each to neighbouring doubles; then the
-# points 0, the maxima, the minimum and the largest double, each tested as
-# findZ() tests a point; between two points on different sides f is
-# monotone, and one crossing is narrowed to 1e-10 or neighbouring doubles.
+# Search. The zeros of h'' and h' to neighbouring doubles, those of h until
+# their side of alpha is settled; the maxima and the minimum chosen among
+# them, the centres and the doubles beside the centres; then the points 0,
+# the maxima, the minimum and a point past both centres where the bound is
+# at most alpha (or the largest double), each tested as findZ() tests a
+# point. Between two tested points on different sides f is monotone, and
+# one crossing is narrowed and snapped to a canonical point within 1e-10.
 # Four tested points before the last make at most two runs above alpha,
 # however close to alpha rounding puts them.
 
@@ -209,9 +212,10 @@ aboveAt <- function(z, a, k) {
 
 # The zeros of h for pairs of distinct centres ca < cb, each as a bracket
 # of neighbouring doubles, or a wider one that settles the extremum's side
-# (above(z, k): whether the bound of pair k exceeds alpha at z): list(lo, hi, max) as matrices of three columns
-# (NA where there is no such zero); `max` says whether f peaks there.
-criticalPoints <- function(ca, cb, wa, wb, Wa, Wb, above = NULL) {
+# (above(z, k): whether the bound of pair k exceeds alpha at z): list(lo,
+# hi) as matrices of three columns, NA where there is no such zero, and the
+# centres.
+criticalPoints <- function(ca, cb, wa, wb, Wa, Wb, above) {
   np <- length(ca)
   ra <- sqrt(wa)
   rb <- sqrt(wb)
@@ -286,23 +290,18 @@ criticalPoints <- function(ca, cb, wa, wb, Wa, Wb, above = NULL) {
   # whose ends both test below is below; only the others go on to
   # neighbouring doubles.
   z <- narrow(from, to, rises, rise, (to - from) * 2^-20)
-  settled <- if (is.null(above)) FALSE else {
-    atLo <- above(z$lo, set)
-    atHi <- above(z$hi, set)
-    (rises & atLo & atHi) | (!rises & !atLo & !atHi)
-  }
-  open <- which(!settled)
+  atLo <- above(z$lo, set)
+  atHi <- above(z$hi, set)
+  open <- which(!((rises & atLo & atHi) | (!rises & !atLo & !atHi)))
   if (length(open)) {
     fine <- narrow(z$lo[open], z$hi[open], rises[open], function(x, k) rise(x, open[k]), 0)
     z$lo[open] <- fine$lo
     z$hi[open] <- fine$hi
   }
-  lo <- hi <- max <- matrix(NA, np, 3L)
+  lo <- hi <- matrix(NA, np, 3L)
   lo[piece] <- z$lo
   hi[piece] <- z$hi
-  # a zero where h turns from negative to positive is a maximum of f
-  max[piece] <- rises
-  list(lo = lo, hi = hi, max = max, ca = ca, cb = cb)
+  list(lo = lo, hi = hi, ca = ca, cb = cb)
 }
 
 # From the critical points, the points to test. The candidates, in order
