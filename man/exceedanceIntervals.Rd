@@ -123,8 +123,10 @@ s <- exceedanceIntervals(alpha = 0.05, offset = 0.3, scale = 0.7,
 s
 # the threshold of each set, beside findZ()'s point
 threshold <- tapply(s$to, s$set, max)
-cbind(threshold, findZ = mapply(findZ, 0.05, 0.3, 0.7, c(0.2, 40, 150),
-                                0.1, 0.5, c(1.1, 1.1, 200)))
+cbind(threshold,
+      findZ = mapply(findZ, shift = c(0.2, 40, 150), span = c(1.1, 1.1, 200),
+                     MoreArgs = list(alpha = 0.05, offset = 0.3, scale = 0.7,
+                                     drift = 0.1, step = 0.5)))
 }
 \seealso{
 \code{\link[=findZ]{findZ()}}, which returns one edge; \code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}},
