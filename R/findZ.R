@@ -9,12 +9,12 @@
 #' The tail bound at `z`, with `steps = ceiling(span / step)`, is
 #' \deqn{\min\left(1,\ e^{-(z - c_1)^2 / (2\,steps\,s_1^2)} +
 #'   steps\, e^{-(z - c_2)^2 / (2\,steps\,s_2^2)}\right)}{
-#'   min(1, exp(-(z - c1)^2 / (2 steps s1^2)) +
-#'   steps * exp(-(z - c2)^2 / (2 steps s2^2)))}
-#' with \eqn{s_1 = (scale + drift)\,step}{s1 = (scale + drift) step},
-#' \eqn{c_1 = step\,scale - step\,steps\,drift}{c1 = step scale - step steps drift},
-#' \eqn{s_2 = step\,scale}{s2 = step scale} and
-#' \eqn{c_2 = shift + step\,scale - offset}{c2 = shift + step scale - offset}.
+#'   min(1, exp(-(z - c1)^2 / (2 * steps * s1^2)) +
+#'   steps * exp(-(z - c2)^2 / (2 * steps * s2^2)))}
+#' with \eqn{s_1 = (scale + drift)\,step}{s1 = (scale + drift) * step},
+#' \eqn{c_1 = step\,scale - step\,steps\,drift}{c1 = step * scale - step * steps * drift},
+#' \eqn{s_2 = step\,scale}{s2 = step * scale} and
+#' \eqn{c_2 = shift + step\,scale - offset}{c2 = shift + step * scale - offset}.
 #' A NaN sum stays NaN; it is not capped to 1. [tailBound()] evaluates the
 #' same bound in R.
 #'
@@ -68,10 +68,13 @@
 #'
 #' @param alpha Tail level that the bound must not exceed.
 #' @param offset Subtracted in the centre of the second term.
-#' @param scale Per-step spread of the second term, relative to `step`.
+#' @param scale With `step`, the second term's per-step spread
+#'   (`step * scale`), part of the first term's, and the start of both
+#'   centres.
 #' @param shift Added in the centre of the second term.
 #' @param drift Widens the first term's spread and moves its centre down.
-#' @param step Step length; `span / step` gives the step count.
+#' @param step Step length: the step count is `ceiling(span / step)`, and
+#'   both spreads are multiplied by it.
 #' @param span Length spanned; enters through `ceiling(span / step)`.
 #'
 #' @return A numeric vector of length one, without attributes: the point

@@ -5,12 +5,12 @@
 #' `steps = ceiling(span / step)`,
 #' \deqn{\min\left(1,\ e^{-(z - c_1)^2 / (2\,steps\,s_1^2)} +
 #'   steps\, e^{-(z - c_2)^2 / (2\,steps\,s_2^2)}\right)}{
-#'   min(1, exp(-(z - c1)^2 / (2 steps s1^2)) +
-#'   steps * exp(-(z - c2)^2 / (2 steps s2^2)))}
-#' with \eqn{s_1 = (scale + drift)\,step}{s1 = (scale + drift) step},
-#' \eqn{c_1 = step\,scale - step\,steps\,drift}{c1 = step scale - step steps drift},
-#' \eqn{s_2 = step\,scale}{s2 = step scale} and
-#' \eqn{c_2 = shift + step\,scale - offset}{c2 = shift + step scale - offset}.
+#'   min(1, exp(-(z - c1)^2 / (2 * steps * s1^2)) +
+#'   steps * exp(-(z - c2)^2 / (2 * steps * s2^2)))}
+#' with \eqn{s_1 = (scale + drift)\,step}{s1 = (scale + drift) * step},
+#' \eqn{c_1 = step\,scale - step\,steps\,drift}{c1 = step * scale - step * steps * drift},
+#' \eqn{s_2 = step\,scale}{s2 = step * scale} and
+#' \eqn{c_2 = shift + step\,scale - offset}{c2 = shift + step * scale - offset}.
 #' Use it to see the curve a search ran on, or to check a result over a grid
 #' of `z` (see Examples).
 #'

@@ -11,13 +11,16 @@ tailBound(z, offset, scale, shift, drift, step, span)
 
 \item{offset}{Subtracted in the centre of the second term.}
 
-\item{scale}{Per-step spread of the second term, relative to \code{step}.}
+\item{scale}{With \code{step}, the second term's per-step spread
+(\code{step * scale}), part of the first term's, and the start of both
+centres.}
 
 \item{shift}{Added in the centre of the second term.}
 
 \item{drift}{Widens the first term's spread and moves its centre down.}
 
-\item{step}{Step length; \code{span / step} gives the step count.}
+\item{step}{Step length: the step count is \code{ceiling(span / step)}, and
+both spreads are multiplied by it.}
 
 \item{span}{Length spanned; enters through \code{ceiling(span / step)}.}
 }
@@ -35,12 +38,12 @@ Evaluates, in R's own arithmetic, the tail bound that \code{\link[=findZ]{findZ(
 \code{steps = ceiling(span / step)},
 \deqn{\min\left(1,\ e^{-(z - c_1)^2 / (2\,steps\,s_1^2)} +
   steps\, e^{-(z - c_2)^2 / (2\,steps\,s_2^2)}\right)}{
-  min(1, exp(-(z - c1)^2 / (2 steps s1^2)) +
-  steps * exp(-(z - c2)^2 / (2 steps s2^2)))}
-with \eqn{s_1 = (scale + drift)\,step}{s1 = (scale + drift) step},
-\eqn{c_1 = step\,scale - step\,steps\,drift}{c1 = step scale - step steps drift},
-\eqn{s_2 = step\,scale}{s2 = step scale} and
-\eqn{c_2 = shift + step\,scale - offset}{c2 = shift + step scale - offset}.
+  min(1, exp(-(z - c1)^2 / (2 * steps * s1^2)) +
+  steps * exp(-(z - c2)^2 / (2 * steps * s2^2)))}
+with \eqn{s_1 = (scale + drift)\,step}{s1 = (scale + drift) * step},
+\eqn{c_1 = step\,scale - step\,steps\,drift}{c1 = step * scale - step * steps * drift},
+\eqn{s_2 = step\,scale}{s2 = step * scale} and
+\eqn{c_2 = shift + step\,scale - offset}{c2 = shift + step * scale - offset}.
 Use it to see the curve a search ran on, or to check a result over a grid
 of \code{z} (see Examples).
 }
