@@ -112,24 +112,16 @@ expect_same_bits <- function(object, expected, cases = NULL) {
 # The worked parameters, by name so that each function's order is explicit.
 worked <- list(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2,
                drift = 0.1, step = 0.5, span = 1.1)
-# and the bound's, at z = 2
-workedBound <- c(list(z = 2), worked[names(worked) != "alpha"])
-
-callFindZ <- function(...) {
-  a <- utils::modifyList(worked, list(...))
-  findZ(a$alpha, a$offset, a$scale, a$shift, a$drift, a$step, a$span)
-}
-
-callFindZRef <- function(...) {
-  a <- utils::modifyList(worked, list(...))
-  findZRef(a$alpha, a$offset, a$scale, a$shift, a$drift, a$step, a$span)
-}
 
 workedStages <- c(worked[c("alpha", "offset", "scale", "drift", "step", "shift")],
                   list(spanSlope = 0.5, spanBase = 1.1, stages = 3))
 
-callIQ <- function(fun = instabilityQuantile, ...) {
-  a <- utils::modifyList(workedStages, list(...))
-  fun(a$alpha, a$offset, a$scale, a$drift, a$step, a$shift,
-      a$spanSlope, a$spanBase, a$stages)
+# Calls fun with the worked values of its own arguments, those named in
+# ... changed, passed by position in fun's own order, so that a test made
+# through it tests that order too. The one helper for "the worked values
+# with some arguments changed", whichever function is called.
+atWorked <- function(fun, ...) {
+  values <- utils::modifyList(c(workedStages, list(span = 1.1, z = 2)), list(...))
+  keys <- intersect(names(formals(fun)), names(values))
+  do.call(fun, unname(values[keys]))
 }

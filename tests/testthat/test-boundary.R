@@ -109,7 +109,7 @@ test_that("refused calls keep no memory and leave R's stacks balanced", {
   expect_lt(growth[1], 1000)
   expect_lt(growth[2], 1000)
   expect_identical(grep("^value", stdout, value = TRUE),
-                   sprintf("value %.17g", callFindZ()))
+                   sprintf("value %.17g", atWorked(findZ)))
 })
 
 test_that("answers and errors are the same under gctorture", {
@@ -136,5 +136,5 @@ test_that("a library loaded into the global scope first cannot take the package'
     "  instabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 1.1, 3))), sep = '\\n')"
   ))
   expect_identical(child$status, 0L, label = paste(child$stderr, collapse = "\n"))
-  expect_identical(child$stdout, sprintf("%.17g", c(callFindZ(), callIQ())))
+  expect_identical(child$stdout, sprintf("%.17g", c(atWorked(findZ), atWorked(instabilityQuantile))))
 })

@@ -1,8 +1,3 @@
-stretchesAt <- function(...) {
-  a <- utils::modifyList(worked, list(...))
-  exceedanceIntervals(a$alpha, a$offset, a$scale, a$shift, a$drift, a$step, a$span)
-}
-
 test_that("the known cases give their stretches, and findZ() one of their edges", {
   cases <- list(
     list(args = list(), from = 0, to = 2.107648362),
@@ -15,7 +10,7 @@ test_that("the known cases give their stretches, and findZ() one of their edges"
   )
   for (case in cases) {
     label <- deparse(case$args)
-    got <- do.call(stretchesAt, case$args)
+    got <- do.call(atWorked, c(list(exceedanceIntervals), case$args))
     expect_named(got, c("set", "from", "to"))
     expect_identical(got$set, rep(1L, length(case$from)), label = label)
     expect_equal(got$from, case$from, tolerance = 1e-9, label = label)
@@ -24,11 +19,11 @@ test_that("the known cases give their stretches, and findZ() one of their edges"
   }
   # findZ() ends within 1e-10 of an edge: the last, the inner one, and none
   # at all where every test passed.
-  edge <- function(...) abs(do.call(callFindZ, list(...)) - do.call(stretchesAt, list(...))$to)
+  edge <- function(...) abs(do.call(atWorked, c(list(findZ), list(...))) - do.call(atWorked, c(list(exceedanceIntervals), list(...)))$to)
   expect_lte(edge(), 2e-10)
   expect_lte(edge(alpha = 0), 2e-10)
   expect_lte(edge(shift = 40)[1], 2e-10)
-  expect_lt(callFindZ(shift = 150, span = 200), 1e-10)
+  expect_lt(atWorked(findZ, shift = 150, span = 200), 1e-10)
 })
 
 test_that("inputs at the edges of the input space give at most two well-formed rows", {
@@ -50,20 +45,20 @@ test_that("inputs at the edges of the input space give at most two well-formed r
   )
   for (case in cases) {
     a <- utils::modifyList(worked, case)
-    got <- do.call(stretchesAt, case)
+    got <- do.call(atWorked, c(list(exceedanceIntervals), case))
     expect_lte(nrow(got), 2)
     do.call(expect_stretches_match, c(list(got), a))
   }
   # the reach rounds back onto the far centre: the spike there is a row
-  far <- stretchesAt(shift = 1e17)
+  far <- atWorked(exceedanceIntervals, shift = 1e17)
   expect_identical(nrow(far), 2L)
   expect_true(far$from[2] <= 1e17 + 0.05 && far$to[2] > 1e17 + 0.05)
   # the noise case: one row or two, from 0 to 5.606195, never a run of
   # rows a few units in the last place apart
-  noise <- stretchesAt(shift = 3.8214495776237549, drift = 0)
+  noise <- atWorked(exceedanceIntervals, shift = 3.8214495776237549, drift = 0)
   expect_equal(c(noise$from[1], noise$to[nrow(noise)]), c(0, 5.606195453), tolerance = 1e-9)
   # a spike narrower than 1e-10 at its centre
-  spike <- stretchesAt(scale = 1e-14, shift = 5)
+  spike <- atWorked(exceedanceIntervals, scale = 1e-14, shift = 5)
   centre <- 5 + (0.5 * 1e-14 - 0.3)
   expect_true(any(spike$from <= centre & spike$to > centre))
   # a squared spread that overflows: the bound is 1 wherever it is not NaN
@@ -98,19 +93,19 @@ test_that("exceedanceIntervals agrees with a brute-force scan on random paramete
 test_that("levels of 1 or more, negative levels and left-out terms give stated results", {
   none <- data.frame(set = integer(0), from = numeric(0), to = numeric(0))
   everywhere <- data.frame(set = 1L, from = 0, to = Inf)
-  for (alpha in c(1, 2, Inf)) expect_identical(stretchesAt(alpha = alpha), none)
-  for (alpha in c(-0.5, -Inf)) expect_identical(stretchesAt(alpha = alpha), everywhere)
+  for (alpha in c(1, 2, Inf)) expect_identical(atWorked(exceedanceIntervals, alpha = alpha), none)
+  for (alpha in c(-0.5, -Inf)) expect_identical(atWorked(exceedanceIntervals, alpha = alpha), everywhere)
   # both spreads zero: the bound is 0 off the centres
-  expect_identical(stretchesAt(scale = 0, drift = 0), none)
+  expect_identical(atWorked(exceedanceIntervals, scale = 0, drift = 0), none)
   # one term left out: the other's stretches, checked against the scan
   for (args in list(list(scale = 0), list(drift = -0.7), list(offset = Inf),
                     list(shift = -Inf), list(shift = 150, span = 200, drift = -0.7))) {
-    got <- do.call(stretchesAt, args)
+    got <- do.call(atWorked, c(list(exceedanceIntervals), args))
     expect_gt(nrow(got), 0)
     do.call(expect_stretches_match, c(list(got), utils::modifyList(worked, args)))
   }
   # integers and logicals are numbers; attributes do not reach the result
-  expect_identical(stretchesAt(alpha = TRUE), none)
+  expect_identical(atWorked(exceedanceIntervals, alpha = TRUE), none)
   expect_identical(exceedanceIntervals(0.05, 0.3, 0.7, 0L, 0.1, 0.5, c(a = 11)),
                    exceedanceIntervals(0.05, 0.3, 0.7, 0, 0.1, 0.5, 11))
 })
@@ -143,51 +138,43 @@ test_that("input without stretches to report stops with an error against the cal
 })
 
 test_that("the last edge chained over stages counts stages as instabilityQuantile()", {
-  outer <- function(...) {
-    a <- utils::modifyList(workedStages, list(...))
-    do.call(outerInstabilityQuantile, unname(a[names(workedStages)]))
-  }
   # one stretch from 0 in every stage: the two chains agree up to 1e-10 a stage
   for (stages in c(0.5, 1, 2, 2.5, 3)) {
-    expect_equal(outer(stages = stages), callIQ(stages = stages), tolerance = 1e-10,
+    expect_equal(atWorked(outerInstabilityQuantile, stages = stages), atWorked(instabilityQuantile, stages = stages), tolerance = 1e-10,
                  label = paste("stages", stages))
   }
-  for (stages in c(0, -1, -0, -Inf, NaN)) expect_identical(outer(stages = stages), 0)
+  for (stages in c(0, -1, -0, -Inf, NaN)) expect_identical(atWorked(outerInstabilityQuantile, stages = stages), 0)
   # shift = 40: each stage adds the end of the second stretch
-  expect_equal(outer(shift = 40), 143.5309343, tolerance = 1e-9)
-  expect_equal(callIQ(shift = 40), 6.775631827, tolerance = 1e-9)
+  expect_equal(atWorked(outerInstabilityQuantile, shift = 40), 143.5309343, tolerance = 1e-9)
+  expect_equal(atWorked(instabilityQuantile, shift = 40), 6.775631827, tolerance = 1e-9)
   # a stretch that never ends: Inf, and no later stage
-  expect_identical(outer(alpha = -1), Inf)
+  expect_identical(atWorked(outerInstabilityQuantile, alpha = -1), Inf)
   # no stretch at all: each edge is 0
-  expect_identical(outer(alpha = 1), 0)
+  expect_identical(atWorked(outerInstabilityQuantile, alpha = 1), 0)
   # vectorised: each set as its own call; argument order is instabilityQuantile()'s
   got <- outerInstabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, c(0.2, 40, 150), 0.5,
                                   c(1.1, 1.1, 200), c(3, 2, 1))
-  expect_identical(got, c(outer(), outer(shift = 40, stages = 2),
-                          outer(shift = 150, spanBase = 200, stages = 1)))
-  expect_identical(outer(drift = 0.2, step = 0.4, shift = 0.3),
+  expect_identical(got, c(atWorked(outerInstabilityQuantile), atWorked(outerInstabilityQuantile, shift = 40, stages = 2),
+                          atWorked(outerInstabilityQuantile, shift = 150, spanBase = 200, stages = 1)))
+  expect_identical(atWorked(outerInstabilityQuantile, drift = 0.2, step = 0.4, shift = 0.3),
                    outerInstabilityQuantile(0.05, 0.3, 0.7, 0.2, 0.4, 0.3, 0.5, 1.1, 3))
-  err <- tryCatch(outer(spanSlope = Inf), error = identity)
+  err <- tryCatch(atWorked(outerInstabilityQuantile, spanSlope = Inf), error = identity)
   expect_match(conditionMessage(err), "^the span of stage 1 is NaN$")
-  err <- tryCatch(outer(spanBase = -5, spanSlope = 0), error = identity)
+  err <- tryCatch(atWorked(outerInstabilityQuantile, spanBase = -5, spanSlope = 0), error = identity)
   expect_match(conditionMessage(err), "step count .*\\(parameter set 1, stage 1\\)$")
 })
 
 test_that("the stages table shows where the chains part", {
-  stagesAt <- function(...) {
-    a <- utils::modifyList(workedStages, list(...))
-    do.call(instabilityStages, unname(a[names(workedStages)]))
-  }
-  t <- stagesAt(shift = 40)
+  t <- atWorked(instabilityStages, shift = 40)
   expect_named(t, c("stage", "span", "z", "edge", "sum"))
   expect_identical(t$stage, 1:3)
   expect_identical(t$span[1], 1.1)
   expect_equal(t$span[-1], 0.5 * t$sum[-3] + 1.1)
   expect_identical(t$sum[3], outerInstabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, 40, 0.5, 1.1, 3))
-  expect_identical(t$z, vapply(t$span, function(s) callFindZ(shift = 40, span = s), 0))
+  expect_identical(t$z, vapply(t$span, function(s) atWorked(findZ, shift = 40, span = s), 0))
   # the chains part at stage 1: findZ() stops at the inner edge
   expect_lt(t$z[1], t$edge[1])
-  expect_identical(nrow(stagesAt(stages = 2.5)), 3L)
-  expect_identical(nrow(stagesAt(stages = 0)), 0L)
-  expect_error(stagesAt(shift = c(0.2, 40)), "^`shift` must be one number")
+  expect_identical(nrow(atWorked(instabilityStages, stages = 2.5)), 3L)
+  expect_identical(nrow(atWorked(instabilityStages, stages = 0)), 0L)
+  expect_error(atWorked(instabilityStages, shift = c(0.2, 40)), "^`shift` must be one number")
 })

@@ -8,8 +8,8 @@ test_that("the worked searches give their documented results and test counts", {
   )
   for (case in cases) {
     label <- deparse(case$args)
-    z <- do.call(callFindZ, case$args)
-    ref <- do.call(callFindZRef, case$args)
+    z <- do.call(atWorked, c(list(findZ), case$args))
+    ref <- do.call(atWorked, c(list(findZRef), case$args))
     expect_equal(z, case$z, tolerance = 1e-9, label = label)
     expect_identical(ref$tests, as.integer(case$tests), label = label)
     expect_same_bits(z, ref$z)
@@ -40,9 +40,9 @@ test_that("searches whose tests all fail or all pass end at exact values", {
   )
   for (case in cases) {
     label <- deparse(case$args)
-    z <- do.call(callFindZ, case$args)
+    z <- do.call(atWorked, c(list(findZ), case$args))
     expect_same_bits(z, case$z)
-    expect_identical(do.call(callFindZRef, case$args)$tests,
+    expect_identical(do.call(atWorked, c(list(findZRef), case$args))$tests,
                      as.integer(case$tests), label = label)
   }
   expect_identical(maxBelow, .Machine$double.xmax * (1 - 2^-53))
@@ -57,8 +57,8 @@ test_that("a NaN or infinite first point gives NaN after one test", {
     list(step = 0.5, span = 1.5e308)
   )
   for (args in cases) {
-    expect_true(is.na(do.call(callFindZ, args)), label = deparse(args))
-    expect_identical(do.call(callFindZRef, args)$tests, 1L)
+    expect_true(is.na(do.call(atWorked, c(list(findZ), args))), label = deparse(args))
+    expect_identical(do.call(atWorked, c(list(findZRef), args))$tests, 1L)
   }
 })
 
@@ -66,15 +66,15 @@ test_that("a zero first point that passes ends at once with +0, never -0", {
   # span -0 over step -1 is +0; the same zero span over a step of the
   # opposite sign is -0 and the bound is NaN there (see the all-fail table).
   for (args in list(list(span = 0, step = 1), list(span = -0, step = -1))) {
-    expect_same_bits(do.call(callFindZ, args), 0)
-    expect_identical(do.call(callFindZRef, args)$tests, 1L)
+    expect_same_bits(do.call(atWorked, c(list(findZ), args)), 0)
+    expect_identical(do.call(atWorked, c(list(findZRef), args))$tests, 1L)
   }
-  expect_same_bits(callFindZ(span = 0, step = -1), maxBelow)
+  expect_same_bits(atWorked(findZ, span = 0, step = -1), maxBelow)
 })
 
 test_that("the result brackets the point where the bound crosses alpha", {
   for (alpha in c(0.2, 0.05, 1e-3, 1e-6)) {
-    z <- callFindZ(alpha = alpha, span = 11)
+    z <- atWorked(findZ, alpha = alpha, span = 11)
     expect_gt(tailBound(z - 2e-10, 0.3, 0.7, 0.2, 0.1, 0.5, 11), alpha)
     expect_lte(tailBound(z + 2e-10, 0.3, 0.7, 0.2, 0.1, 0.5, 11), alpha)
   }

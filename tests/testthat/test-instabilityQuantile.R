@@ -9,47 +9,46 @@ test_that("the worked stages give their documented sums", {
     list(args = list(alpha = 1), value = 1.92085281e-10)
   )
   for (case in cases) {
-    got <- do.call(callIQ, case$args)
+    got <- do.call(atWorked, c(list(instabilityQuantile), case$args))
     expect_equal(got, case$value, tolerance = 1e-9, label = deparse(case$args))
-    expect_same_bits(got, do.call(callIQ, c(list(fun = instabilityQuantileRef),
-                                            case$args)))
+    expect_same_bits(got, do.call(atWorked, c(list(instabilityQuantileRef), case$args)))
   }
 })
 
 test_that("stages count up to the next whole number", {
-  one <- callIQ(stages = 1)
-  expect_same_bits(one, callFindZ())
-  for (stages in c(0.5, 1e-300)) expect_same_bits(callIQ(stages = stages), one)
-  expect_same_bits(callIQ(stages = 2.5), callIQ(stages = 3))
+  one <- atWorked(instabilityQuantile, stages = 1)
+  expect_same_bits(one, atWorked(findZ))
+  for (stages in c(0.5, 1e-300)) expect_same_bits(atWorked(instabilityQuantile, stages = stages), one)
+  expect_same_bits(atWorked(instabilityQuantile, stages = 2.5), atWorked(instabilityQuantile, stages = 3))
   for (stages in c(NaN, NA, -1, 0, -0, -Inf)) {
-    expect_same_bits(callIQ(stages = stages), 0)
+    expect_same_bits(atWorked(instabilityQuantile, stages = stages), 0)
   }
 })
 
 test_that("equal stages are added one by one, not multiplied", {
-  z <- callFindZ()
-  expect_same_bits(callIQ(spanSlope = 0, stages = 3), z + z + z)
-  expect_same_bits(callIQ(spanSlope = 0, stages = 2), 2 * z)
+  z <- atWorked(findZ)
+  expect_same_bits(atWorked(instabilityQuantile, spanSlope = 0, stages = 3), z + z + z)
+  expect_same_bits(atWorked(instabilityQuantile, spanSlope = 0, stages = 2), 2 * z)
 })
 
 test_that("the first span is spanSlope * 0 + spanBase, signed zero included", {
-  expect_same_bits(callIQ(spanBase = -0, spanSlope = 0.5, stages = 1), 0)
-  expect_same_bits(callIQ(spanBase = -0, spanSlope = -0.5, stages = 1), maxBelow)
+  expect_same_bits(atWorked(instabilityQuantile, spanBase = -0, spanSlope = 0.5, stages = 1), 0)
+  expect_same_bits(atWorked(instabilityQuantile, spanBase = -0, spanSlope = -0.5, stages = 1), maxBelow)
   for (slope in c(Inf, -Inf, NaN)) {
-    expect_true(is.nan(callIQ(spanSlope = slope, stages = 1)))
+    expect_true(is.nan(atWorked(instabilityQuantile, spanSlope = slope, stages = 1)))
   }
-  for (base in c(Inf, -Inf, NaN)) expect_true(is.na(callIQ(spanBase = base)))
+  for (base in c(Inf, -Inf, NaN)) expect_true(is.na(atWorked(instabilityQuantile, spanBase = base)))
 })
 
 test_that("stage sums overflow and NaN spread as IEEE arithmetic makes them", {
-  expect_same_bits(callIQ(alpha = NaN, stages = 1), maxBelow)
-  expect_same_bits(callIQ(alpha = NaN, stages = 2), Inf)
+  expect_same_bits(atWorked(instabilityQuantile, alpha = NaN, stages = 1), maxBelow)
+  expect_same_bits(atWorked(instabilityQuantile, alpha = NaN, stages = 2), Inf)
   # after an infinite sum the next span is infinite, or NaN (0 * Inf), and
   # its first point NaN
   for (slope in c(0.5, 0)) {
-    expect_true(is.nan(callIQ(alpha = NaN, spanSlope = slope, stages = 3)))
+    expect_true(is.nan(atWorked(instabilityQuantile, alpha = NaN, spanSlope = slope, stages = 3)))
   }
-  expect_true(is.na(callIQ(step = NaN)))
+  expect_true(is.na(atWorked(instabilityQuantile, step = NaN)))
 })
 
 test_that("the argument order differs from findZ's and each value keeps its role", {
@@ -62,10 +61,10 @@ test_that("the argument order differs from findZ's and each value keeps its role
   grid <- expand.grid(drift = c(0, 0.15), step = c(0.25, 1), shift = c(0, 0.4),
                       spanSlope = c(-0.5, 0, 0.5), spanBase = c(1.1, 7),
                       stages = c(1, 2, 4))
-  got <- mapply(function(...) callIQ(...), drift = grid$drift, step = grid$step,
+  got <- mapply(function(...) atWorked(instabilityQuantile, ...), drift = grid$drift, step = grid$step,
                 shift = grid$shift, spanSlope = grid$spanSlope,
                 spanBase = grid$spanBase, stages = grid$stages)
-  want <- mapply(function(...) callIQ(fun = instabilityQuantileRef, ...),
+  want <- mapply(function(...) atWorked(instabilityQuantileRef, ...),
                  drift = grid$drift, step = grid$step, shift = grid$shift,
                  spanSlope = grid$spanSlope, spanBase = grid$spanBase,
                  stages = grid$stages)

@@ -34,7 +34,7 @@ test_that("a long vector ends the call with an R error and harms nothing", {
   expect_identical(conditionCall(cnd),
                    quote(instabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 1.1, long)))
   rm(long)
-  expect_same_bits(callFindZ(), findZRef(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)$z)
+  expect_same_bits(atWorked(findZ), findZRef(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)$z)
 })
 
 test_that("exceedanceIntervals agrees with a brute-force scan on many more parameters", {

@@ -10,7 +10,7 @@ test_that("the picture holds every stretch and marks findZ()'s point and the thr
     s <- do.call(exceedanceIntervals, unname(a))
     label <- deparse(case)
     expect_identical(got$stretches, s, label = label)
-    expect_identical(got$findZ, do.call(callFindZ, case), label = label)
+    expect_identical(got$findZ, do.call(atWorked, c(list(findZ), case)), label = label)
     expect_identical(got$threshold, if (nrow(s)) max(s$to) else 0, label = label)
     # every stretch, the point and the threshold in the range drawn
     expect_true(max(got$z) > max(c(s$to, got$findZ, got$threshold)), label = label)

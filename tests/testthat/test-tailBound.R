@@ -10,19 +10,18 @@ test_that("tailBound gives the core's bits on the suite's cases", {
 })
 
 test_that("tailBound gives the documented values and caps by one test", {
-  at <- function(...) do.call(tailBound, utils::modifyList(workedBound, list(...)))
-  expect_equal(at(), 0.08072967911, tolerance = 1e-9)
-  expect_equal(at(span = 1), 0.01221372679, tolerance = 1e-9)
-  expect_equal(at(step = 2, span = -7), -2.127640716, tolerance = 1e-9)
-  expect_identical(at(z = 1), 1)
-  expect_identical(at(z = 0.25), 1)
-  expect_same_bits(at(z = Inf), 0)
+  expect_equal(atWorked(tailBound), 0.08072967911, tolerance = 1e-9)
+  expect_equal(atWorked(tailBound, span = 1), 0.01221372679, tolerance = 1e-9)
+  expect_equal(atWorked(tailBound, step = 2, span = -7), -2.127640716, tolerance = 1e-9)
+  expect_identical(atWorked(tailBound, z = 1), 1)
+  expect_identical(atWorked(tailBound, z = 0.25), 1)
+  expect_same_bits(atWorked(tailBound, z = Inf), 0)
   # a NaN sum is not capped: the reversed test or pmin() would give 1
   for (args in list(list(step = 0), list(span = Inf), list(scale = Inf),
                     list(z = 0.25, span = 0))) {
-    expect_true(is.nan(do.call(at, args)), label = deparse(args))
+    expect_true(is.nan(do.call(atWorked, c(list(tailBound), args))), label = deparse(args))
   }
-  expect_identical(at(z = NA), NA_real_)
+  expect_identical(atWorked(tailBound, z = NA), NA_real_)
 })
 
 test_that("tailBound recycles, converts and keeps attributes as dnorm() does", {
