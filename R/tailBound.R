@@ -46,7 +46,7 @@
 #' @section Cost:
 #' One point given as bare doubles (no names or other attributes), as
 #' [stats::uniroot()] and [stats::optimize()] pass it, goes straight to the
-#' arithmetic, at a cost a little above that of a call of [findZ()] whose
+#' arithmetic, at a cost below that of a call of [findZ()] whose
 #' search makes 37 tests: R's own cost of the bound's 30 or so operations.
 #' `make bench` prints the ratio.
 #'
@@ -69,9 +69,9 @@
 #'                         drift = 0.1, step = 0.5, span = 1.1) > 0.05]
 #' range(above)
 #' @export
-tailBound <- function(z, offset, scale, shift, drift, step, span) {
-  # One point of bare doubles, as inside uniroot() or optimize(): straight
-  # to the arithmetic, which gives the same bits as the general path.
+tailBound <- eval(bquote(function(z, offset, scale, shift, drift, step, span) {
+  # One point of bare doubles, as inside uniroot() or optimize(): the
+  # arithmetic runs right here, with the same bits as the general path.
   if (is.double(z) && length(z) == 1L && is.null(attributes(z)) &&
       is.double(offset) && length(offset) == 1L && is.null(attributes(offset)) &&
       is.double(scale) && length(scale) == 1L && is.null(attributes(scale)) &&
@@ -79,7 +79,8 @@ tailBound <- function(z, offset, scale, shift, drift, step, span) {
       is.double(drift) && length(drift) == 1L && is.null(attributes(drift)) &&
       is.double(step) && length(step) == 1L && is.null(attributes(step)) &&
       is.double(span) && length(span) == 1L && is.null(attributes(span))) {
-    return(boundArithmetic(z, offset, scale, shift, drift, step, span))
+    .(boundTerms)
+    return(.(boundCapped))
   }
   args <- list(z = z, offset = offset, scale = scale, shift = shift,
                drift = drift, step = step, span = span)
@@ -96,39 +97,4 @@ tailBound <- function(z, offset, scale, shift, drift, step, span) {
   out <- boundArithmetic(a$z, a$offset, a$scale, a$shift, a$drift, a$step, a$span)
   attributes(out) <- attributes(full)
   out
-}
-
-# The default exp(), bound once: base::exp as a default argument would be
-# looked up again on every call.
-baseExp <- base::exp
-
-# The bound's arithmetic, written once, in tailBound()'s argument order:
-# tailBound(), exceedanceIntervals() (which asks for the terms), the test
-# suite's reference and the platform check (which passes another platform's
-# exp()) all run it. Each line is one double operation in the compiled
-# core's order and grouping; do not simplify it. It is one function, not
-# several, because a call costs as much as the arithmetic at one point.
-boundArithmetic <- function(z, offset, scale, shift, drift, step, span,
-                            exp = baseExp, terms = FALSE) {
-  # steps stays a double: it may be huge, infinite, NaN or -0.
-  steps <- ceiling(span / step)
-  s2 <- step * scale
-  c1 <- s2 - ((step * steps) * drift)
-  s1 <- (scale + drift) * step
-  w1 <- 2 * ((s1 * s1) * steps)
-  d1 <- z - c1
-  # the square negated, then divided
-  t1 <- exp((-(d1 * d1)) / w1)
-  c2 <- shift + (s2 - offset)
-  w2 <- 2 * ((s2 * s2) * steps)
-  d2 <- z - c2
-  t2 <- exp((-(d2 * d2)) / w2)
-  if (terms) {
-    return(list(first = t1, second = t2 * steps, steps = steps,
-                c1 = c1, w1 = w1, c2 = c2, w2 = w2))
-  }
-  sum <- (t2 * steps) + t1
-  # NA in a logical index skips that element, so a NaN sum stays NaN.
-  sum[1 < sum] <- 1
-  sum
-}
+}))

@@ -71,7 +71,7 @@ Nothing is checked beyond the types of the arguments.
 
 One point given as bare doubles (no names or other attributes), as
 \code{\link[stats:uniroot]{stats::uniroot()}} and \code{\link[stats:optimize]{stats::optimize()}} pass it, goes straight to the
-arithmetic, at a cost a little above that of a call of \code{\link[=findZ]{findZ()}} whose
+arithmetic, at a cost below that of a call of \code{\link[=findZ]{findZ()}} whose
 search makes 37 tests: R's own cost of the bound's 30 or so operations.
 \verb{make bench} prints the ratio.
 }

@@ -1,10 +1,16 @@
 # The core's arithmetic in plain R, for comparison with the compiled library
-# bit for bit. R performs one IEEE double operation per arithmetic call and
-# uses the same C exp() and ceil(). The bound is the package's own
-# boundArithmetic() (R/tailBound.R), the code behind tailBound(); the
-# searches below are written here again, vectorised over cases so that
-# thousands run in a fraction of a second. `exp` can be replaced by another
-# platform's values (tools/platform.sh).
+# bit for bit, and the cases compared. R performs one IEEE double operation
+# per arithmetic call and uses the same C exp() and ceil(). The bound is the
+# package's own boundArithmetic() (R/boundArithmetic.R), the code behind
+# tailBound(); the searches below are written here again, vectorised over
+# cases so that thousands run in a fraction of a second. `exp` can be
+# replaced by another platform's values.
+#
+# The platform check (tools/platform/reference.R) sources this file outside
+# testthat, after R/boundArithmetic.R: so it uses base R, stats and withr
+# only, defines what it needs itself, and calls nothing from testthat or
+# from the other helpers (sse2Operator(), from helper-probe.R, only on x87
+# R, where the platform check does not run).
 
 recycle <- function(...) {
   args <- list(...)
@@ -83,45 +89,93 @@ sameBits <- function(x, y) {
   (is.na(x) & is.na(y)) | (!is.na(x) & !is.na(y) & x == y & 1 / x == 1 / y)
 }
 
-# Fails on anything but two double vectors of one length, so that an empty
-# or truncated result cannot pass for a match.
-expect_same_bits <- function(object, expected, cases = NULL) {
-  label <- paste(deparse(substitute(object), width.cutoff = 60L), collapse = " ")
-  if (!is.double(object) || !is.double(expected) ||
-      length(object) != length(expected)) {
-    expect(FALSE, sprintf("%s is %s of length %d; expected %s of length %d",
-                          label, typeof(object), length(object),
-                          typeof(expected), length(expected)))
-    return(invisible(object))
-  }
-  same <- sameBits(object, expected)
-  bad <- which(!same)
-  if (length(bad) && !is.null(cases)) {
-    shown <- utils::head(bad, 5)
-    print(cbind(cases[shown, , drop = FALSE], got = object[shown],
-                want = expected[shown]), digits = 17)
-  }
-  expect(length(bad) == 0,
-         sprintf("%s: %d of %d values differ in their bits; first at %s: %s, not %s",
-                 label, length(bad), length(same), if (length(bad)) bad[1] else "-",
-                 format(object[bad[1]], digits = 17),
-                 format(expected[bad[1]], digits = 17)))
-  invisible(object)
+# The case tables.
+
+specials <- c(0, -0, Inf, -Inf, NaN, NA, 1e-320, -1e-320, 1e-300, 1e300,
+              -1e300, .Machine$double.xmax, 2^52, 1, -1, 0.5, 2)
+
+# What a search returns when every test fails: the lower bound climbs to
+# the double just below DBL_MAX.
+maxBelow <- 1.7976931348623155e308
+
+# Mostly ordinary values, with zeros, infinities, NaN, NA, tiny and huge
+# magnitudes and sign changes mixed in.
+draw <- function(n, lo, hi, special = 0.12) {
+  x <- stats::runif(n, lo, hi)
+  k <- stats::runif(n) < special
+  x[k] <- sample(specials, sum(k), replace = TRUE)
+  x
 }
 
-# The worked parameters, by name so that each function's order is explicit.
-worked <- list(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2,
-               drift = 0.1, step = 0.5, span = 1.1)
+# Cases where the bound lies strictly between 0 and 1 and each term is at
+# least a sixteenth of the other, so that a change in the last bits of
+# either term shows in the sum. Drawn from ordinary parameters with z
+# spread over both centres, and kept when they qualify.
+interiorTailCases <- function(n) {
+  pool <- 8 * n
+  p <- data.frame(offset = stats::runif(pool, -2, 2), z = 0,
+                  scale = stats::runif(pool, 0.05, 3), shift = stats::runif(pool, -2, 2),
+                  drift = stats::runif(pool, -1, 1), step = stats::runif(pool, 0.01, 2),
+                  span = stats::runif(pool, 0.01, 50))
+  steps <- ceiling(p$span / p$step)
+  s2 <- p$step * p$scale
+  c1 <- s2 - p$step * steps * p$drift
+  c2 <- p$shift + s2 - p$offset
+  width <- 4 * sqrt(steps) * pmax(abs((p$scale + p$drift) * p$step), abs(s2))
+  p$z <- stats::runif(pool, pmin(c1, c2) - width, pmax(c1, c2) + width)
+  keep <- which(bothTermsMatter(p))
+  stopifnot(length(keep) >= n)
+  p[keep[seq_len(n)], ]
+}
 
-workedStages <- c(worked[c("alpha", "offset", "scale", "drift", "step", "shift")],
-                  list(spanSlope = 0.5, spanBase = 1.1, stages = 3))
+bothTermsMatter <- function(cases) {
+  t <- do.call(boundArithmetic, c(cases, terms = TRUE))
+  sum <- t$second + t$first
+  !is.na(sum) & sum > 0 & sum < 1 & pmin(t$first, t$second) >= sum / 16
+}
 
-# Calls fun with the worked values of its own arguments, those named in
-# ... changed, passed by position in fun's own order, so that a test made
-# through it tests that order too. The one helper for "the worked values
-# with some arguments changed", whichever function is called.
-atWorked <- function(fun, ...) {
-  values <- utils::modifyList(c(workedStages, list(span = 1.1, z = 2)), list(...))
-  keys <- intersect(names(formals(fun)), names(values))
-  do.call(fun, unname(values[keys]))
+distTailCases <- function() {
+  random <- withr::with_seed(1, {
+    n <- 4000
+    rbind(interiorTailCases(16000),
+          data.frame(offset = draw(n, -2, 2), z = draw(n, -5, 20),
+                     scale = draw(n, -0.5, 3), shift = draw(n, -2, 2),
+                     drift = draw(n, -1, 1), step = draw(n, -1, 2),
+                     span = draw(n, -10, 50)))
+  })
+  edge <- expand.grid(offset = c(0.3, -0, Inf, NaN), z = c(2, 0.25, 0.2, -Inf),
+                      scale = c(0.7, 0, -0.1, 1e200), shift = c(0.2, -Inf),
+                      drift = c(0.1, -0.7, Inf), step = c(0.5, -0, 1e-10, -2),
+                      span = c(1.1, 0, -7, 1e308, 2^52))
+  rbind(random, edge)
+}
+
+# Levels taken from the bound at interior points, so that most searches
+# cross alpha where both terms matter.
+findZCases <- function() {
+  random <- withr::with_seed(2, {
+    n <- 600
+    inner <- interiorTailCases(2400)
+    rbind(data.frame(alpha = do.call(boundArithmetic, inner), inner[c("offset", "scale", "shift",
+                                                               "drift", "step", "span")]),
+          data.frame(alpha = draw(n, 0, 0.5), offset = draw(n, -2, 2),
+                     scale = draw(n, 0, 3), shift = draw(n, -2, 2),
+                     drift = draw(n, -1, 1), step = draw(n, -1, 2),
+                     span = draw(n, -10, 1e4)))
+  })
+  edge <- expand.grid(alpha = c(0.05, 1, NaN, -0.5), offset = 0.3, scale = 0.7,
+                      shift = 0.2, drift = 0.1, step = c(0.5, Inf, -1),
+                      span = c(1.1, 11, 1e6, -1.1, 0, -0, 1e300, -2e292))
+  rbind(random, edge)
+}
+
+instabilityQuantileCases <- function() {
+  withr::with_seed(3, {
+    n <- 150
+    data.frame(alpha = draw(n, 0, 0.5, 0.05), offset = draw(n, -2, 2, 0.05),
+               scale = draw(n, 0, 3, 0.05), drift = draw(n, -1, 1, 0.05),
+               step = draw(n, 0, 2, 0.05), shift = draw(n, -2, 2, 0.05),
+               spanSlope = draw(n, -1, 2, 0.05), spanBase = draw(n, -5, 20, 0.05),
+               stages = sample(c(-1, 0, 0.5, 1, 2, 3.5, 5, NaN), n, replace = TRUE))
+  })
 }

@@ -11,11 +11,10 @@
 #     emulator may be any command that runs its arguments (a wrapper that
 #     sets the environment, or wine).
 args <- commandArgs(trailingOnly = TRUE)
-# the bound as the package writes it in R, then the suite's searches and cases
-sys.source(file.path("R", "tailBound.R"), envir = globalenv())
-for (f in c("helper-reference.R", "helper-cases.R")) {
-  sys.source(file.path("tests", "testthat", f), envir = globalenv())
-}
+# The bound as the package writes it in R, then the test suite's searches
+# and cases: each file says that it is sourced here too.
+sys.source(file.path("R", "boundArithmetic.R"), envir = globalenv())
+sys.source(file.path("tests", "testthat", "helper-reference.R"), envir = globalenv())
 
 writeDoubles <- function(x, path) writeBin(as.double(x), path, endian = "little")
 readDoubles <- function(path) {

@@ -1,0 +1,45 @@
+# The bound's arithmetic in plain R. Also sourced alone, outside the
+# package, by tools/platform/reference.R: base R only, and nothing from
+# the package's other files.
+
+# The default exp(), bound once: base::exp as a default argument would be
+# looked up again on every call.
+baseExp <- base::exp
+
+# The bound's arithmetic, written once and spliced into the two functions
+# that run it: tailBound()'s one-point path, where a call would cost as much
+# as the arithmetic, and boundArithmetic(), in tailBound()'s argument order,
+# which tailBound()'s general path, exceedanceIntervals() (which asks for
+# the terms), the test suite's reference and the platform check (which
+# passes another platform's exp()) all run. Each line is one double
+# operation in the compiled core's order and grouping; do not simplify it.
+boundTerms <- quote({
+  # steps stays a double: it may be huge, infinite, NaN or -0.
+  steps <- ceiling(span / step)
+  s2 <- step * scale
+  c1 <- s2 - ((step * steps) * drift)
+  s1 <- (scale + drift) * step
+  w1 <- 2 * ((s1 * s1) * steps)
+  d1 <- z - c1
+  # the square negated, then divided
+  t1 <- exp((-(d1 * d1)) / w1)
+  c2 <- shift + (s2 - offset)
+  w2 <- 2 * ((s2 * s2) * steps)
+  d2 <- z - c2
+  t2 <- exp((-(d2 * d2)) / w2)
+})
+boundCapped <- quote({
+  sum <- (t2 * steps) + t1
+  # NA in a logical index skips that element, so a NaN sum stays NaN.
+  sum[1 < sum] <- 1
+  sum
+})
+boundArithmetic <- eval(bquote(function(z, offset, scale, shift, drift, step, span,
+                                        exp = baseExp, terms = FALSE) {
+  .(boundTerms)
+  if (terms) {
+    return(list(first = t1, second = t2 * steps, steps = steps,
+                c1 = c1, w1 = w1, c2 = c2, w2 = w2))
+  }
+  .(boundCapped)
+}))
