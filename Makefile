@@ -2,7 +2,7 @@
 R ?= R
 RSCRIPT ?= Rscript
 
-.PHONY: demo test test-long check-native check-floor check-r bench install deps docs clean
+.PHONY: demo test quick test-long check-native check-floor check-r bench install deps docs clean
 
 # Rcpp to build; testthat, knitr and markdown to test and build the vignette.
 deps:
@@ -22,6 +22,14 @@ test: deps
 	@sh tools/check.sh check
 	@sh tools/fma.sh
 	@sh tools/platform.sh
+
+# The loop while editing: the tree installed into a temporary library that
+# keeps its compiled objects between runs, and the suite run through the
+# one runner (tools/suite.R); the full log only when a test fails.
+quick: deps
+	@lib=$${TMPDIR:-/tmp}/quorvane-quick && mkdir -p "$$lib" && \
+	  { $(R) CMD INSTALL --no-docs --no-test-load -l "$$lib" . >"$$lib/install.log" 2>&1 || { cat "$$lib/install.log"; exit 1; }; } && \
+	  . tools/lib.sh && run_suite "$$lib" quick all "$$lib/suite.log"
 
 # Slow cases (about seven minutes): the stage cap and a 2 GiB long vector.
 test-long: install

@@ -67,12 +67,12 @@ if [ "${2:-}" = check ]; then
   if command -v $mingw >/dev/null 2>&1; then
     cd /tmp/quorvane/source
     . tools/lib.sh
-    $mingw -O2 -mfma -c -o /tmp/quorvane/win.o src/tail_quantile.cpp
+    core_object /tmp/quorvane/win.o library $mingw -O2 -mfma
     n=$(fused_count x86_64-w64-mingw32ucrt-objdump /tmp/quorvane/win.o "$x86_fused")
-    $mingw -O2 -c -o /tmp/quorvane/win.o src/tail_quantile.cpp
+    core_object /tmp/quorvane/win.o library $mingw -O2
     $mingw -O2 -static-libgcc -static-libstdc++ -o /tmp/quorvane/driver.exe tools/platform/driver.cpp \
       /tmp/quorvane/win.o -Wl,--trace-symbol=exp 2>/tmp/quorvane/trace
-    from=$(sed -n 's/.*: \(.*\): definition of exp$/\1/p' /tmp/quorvane/trace | sed 's|.*/||')
+    from=$(exp_library /tmp/quorvane/trace)
     echo "check-r: $1: mingw-w64 gcc $($mingw -dumpversion) for UCRT: $n fused instructions at -O2 -mfma; exp() comes from $from, an import from Microsoft's UCRT, not measured here"
     [ "$n" -eq 0 ]
   fi

@@ -13,6 +13,4 @@ export R_LIBS="$lib"
 install_package "$lib" "$work/install.log"
 Rscript -e 'stopifnot(as.character(packageVersion("Rcpp")) == commandArgs(TRUE)[1])' "$floor"
 echo "floor: the suite against Rcpp $floor"
-QUORVANE_EXPECT_LIB="$lib" Rscript tools/suite.R floor >"$work/tests.log" 2>&1 ||
-  { cat "$work/tests.log"; exit 1; }
-tail -n 1 "$work/tests.log"
+run_suite "$lib" floor all "$work/tests.log"

@@ -33,12 +33,12 @@ for cxx in g++ clang++; do
   archs="-mfma"
   [ "$native" = yes ] && archs="-mfma -march=native"
   for arch in $archs; do
-    $cxx -O2 $arch -fpic -c -o "$work/core.o" src/tail_quantile.cpp
+    core_object "$work/core.o" library $cxx -O2 $arch -fpic
     n=$(fused_count objdump "$work/core.o" "$x86_fused")
     echo "fma: $cxx -O2 $arch: $n fused instructions in the core"
     [ "$n" -eq 0 ] || status=1
   done
-  $cxx -O2 -mfma -fpic -DQUORVANE_UNGUARDED -c -o "$work/control.o" src/tail_quantile.cpp
+  core_object "$work/control.o" control $cxx -O2 -mfma -fpic
   n=$(fused_count objdump "$work/control.o" "$x86_fused")
   echo "fma: $cxx -O2 -mfma, control build (contraction guard off): $n fused instructions"
   [ "$n" -gt 0 ] || { echo "fma: the control build shows nothing to guard"; status=1; }
@@ -55,7 +55,5 @@ for cxx in g++ clang++; do
   write_makevars "$work/Makevars-$cxx" "$cxx" "-O2 -march=native -fpic"
   install_package "$lib" "$work/install-$cxx.log" "$work/Makevars-$cxx"
   grep -q -- "-march=native" "$work/install-$cxx.log" || { echo "fma: flags not used"; exit 1; }
-  R_LIBS="$lib" QUORVANE_EXPECT_LIB="$lib" Rscript tools/suite.R "fma: $cxx -O2 -march=native build" bits \
-    >"$work/test-$cxx.log" 2>&1 || { cat "$work/test-$cxx.log"; echo "fma: $cxx build differs from the reference"; exit 1; }
-  tail -n 1 "$work/test-$cxx.log"
+  run_suite "$lib" "fma: $cxx -O2 -march=native build" bits "$work/test-$cxx.log"
 done

@@ -1,5 +1,7 @@
 # Shared by the check scripts, which source it from the package root:
 #   . tools/lib.sh
+# POSIX sh has no local variables: each function's own carry its prefix
+# (ip_, rs_, co_, pool_), so that no caller's variable is overwritten.
 
 # The fused multiply-add instructions of x86-64 (FMA3 and FMA4).
 x86_fused='^vfn?m(add|sub)'
@@ -23,11 +25,45 @@ write_makevars() {
 # install_package LIB LOG [MAKEVARS [INSTALL OPTIONS]]: installs this source
 # tree into LIB, printing the log only when the install fails.
 install_package() {
-  lib=$1 log=$2 makevars=${3:-}
+  ip_lib=$1 ip_log=$2 ip_makevars=${3:-}
   shift 2; [ $# -eq 0 ] || shift
-  mkdir -p "$lib"
-  R_MAKEVARS_USER="$makevars" R CMD INSTALL --preclean "$@" -l "$lib" . >"$log" 2>&1 ||
-    { cat "$log"; echo "install into $lib failed"; return 1; }
+  mkdir -p "$ip_lib"
+  R_MAKEVARS_USER="$ip_makevars" R CMD INSTALL --preclean "$@" -l "$ip_lib" . >"$ip_log" 2>&1 ||
+    { cat "$ip_log"; echo "install into $ip_lib failed"; return 1; }
+}
+
+# run_suite LIB LABEL SUBSET LOG [COMMAND...]: runs the suite
+# (tools/suite.R) against the quorvane installed in LIB, which must be the
+# one loaded, its output into LOG; prints the closing line, or the whole log
+# when it fails. COMMAND runs the script (Rscript by default): it may start
+# with NAME=VALUE settings and pass R options, such as
+# --debugger=valgrind, before the script.
+run_suite() {
+  rs_lib=$1 rs_label=$2 rs_subset=$3 rs_log=$4
+  shift 4; [ $# -gt 0 ] || set -- Rscript
+  env R_LIBS="$rs_lib" QUORVANE_EXPECT_LIB="$rs_lib" "$@" tools/suite.R "$rs_label" "$rs_subset" \
+    >"$rs_log" 2>&1 || { cat "$rs_log"; echo "$rs_label: failed"; return 1; }
+  tail -n 1 "$rs_log"
+}
+
+# core_object OUT BUILD COMPILER [FLAGS...]: compiles the core into the
+# object OUT. BUILD is "library", the source as it stands, or "control",
+# the same source with its guards off (-DQUORVANE_UNGUARDED turns off the
+# contraction and SSE2 guards and nothing else), which a check must see
+# fail to show that it can.
+core_object() {
+  co_out=$1 co_build=$2; shift 2
+  case $co_build in
+    library) "$@" -c -o "$co_out" src/tail_quantile.cpp ;;
+    control) "$@" -DQUORVANE_UNGUARDED -c -o "$co_out" src/tail_quantile.cpp ;;
+    *) echo "core_object: no build $co_build"; return 1 ;;
+  esac
+}
+
+# exp_library TRACE: the file (base name) that defined exp, from a link's
+# -Wl,--trace-symbol=exp output.
+exp_library() {
+  sed -n 's/.*: \(.*\): definition of exp$/\1/p' "$1" | sed 's|.*/||'
 }
 
 # A job pool: pool_add runs NAME COMMAND... in the background, its output
@@ -38,9 +74,9 @@ pool_size=2
 pool_jobs=
 pool_failed=0
 pool_add() {
-  name=$1; shift
-  "$@" >"$pool_dir/$name.log" 2>&1 &
-  pool_jobs="$pool_jobs $name:$!"
+  pool_name=$1; shift
+  "$@" >"$pool_dir/$pool_name.log" 2>&1 &
+  pool_jobs="$pool_jobs $pool_name:$!"
   # shellcheck disable=SC2086
   set -- $pool_jobs
   [ $# -lt "$pool_size" ] || pool_next
@@ -48,9 +84,9 @@ pool_add() {
 pool_next() {
   # shellcheck disable=SC2086
   set -- $pool_jobs
-  job=$1; shift; pool_jobs="$*"
-  wait "${job#*:}" || pool_failed=1
-  cat "$pool_dir/${job%%:*}.log"
+  pool_job=$1; shift; pool_jobs="$*"
+  wait "${pool_job#*:}" || pool_failed=1
+  cat "$pool_dir/${pool_job%%:*}.log"
 }
 pool_finish() {
   while [ -n "$pool_jobs" ]; do pool_next; done

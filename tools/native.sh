@@ -14,10 +14,9 @@ sh tools/need.sh valgrind valgrind
 lib="$work/lib-plain"
 install_package "$lib" "$work/plain.log"
 if command -v valgrind >/dev/null 2>&1; then
-  R_LIBS="$lib" R -d "valgrind --error-exitcode=1 --quiet --log-file=$work/valgrind.%p.log" --vanilla \
-    --no-echo -f tools/suite.R --args valgrind valgrind >"$work/valgrind.out" 2>&1 ||
-    { cat "$work/valgrind.out" "$work"/valgrind.*.log; echo "valgrind: failed"; exit 1; }
-  tail -n 1 "$work/valgrind.out"
+  run_suite "$lib" valgrind valgrind "$work/valgrind.out" Rscript --vanilla --debugger=valgrind \
+    "--debugger-args=--error-exitcode=1 --quiet --log-file=$work/valgrind.%p.log" ||
+    { cat "$work"/valgrind.*.log; exit 1; }
   # --quiet leaves the log empty unless memcheck found something
   if grep -qE "ERROR SUMMARY: [1-9]|Invalid|uninitialised" "$work"/valgrind.*.log; then
     cat "$work"/valgrind.*.log; echo "valgrind: failed"; exit 1
@@ -31,12 +30,10 @@ fi
 san='-fsanitize=address,undefined,float-cast-overflow -fno-sanitize=float-divide-by-zero -fno-sanitize-recover=all'
 lib="$work/lib-asan"
 write_makevars "$work/Makevars-asan" g++ "-O0 -g -fpic $san" "$san"
-install_package "$lib" "$work/asan.log" "$work/Makevars-asan" --no-test-load
-R_LIBS="$lib" LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0 \
-  UBSAN_OPTIONS=print_stacktrace=1 Rscript tools/suite.R sanitizers sanitizers >"$work/asan.out" 2>"$work/asan.err" ||
-  { cat "$work/asan.out" "$work/asan.err"; echo "sanitizers: failed"; exit 1; }
-tail -n 1 "$work/asan.out"
-if grep -qE "runtime error|ERROR: AddressSanitizer" "$work/asan.err"; then cat "$work/asan.err"; exit 1; fi
+install_package "$lib" "$work/asan-install.log" "$work/Makevars-asan" --no-test-load
+run_suite "$lib" sanitizers sanitizers "$work/asan.log" LD_PRELOAD="$(gcc -print-file-name=libasan.so)" \
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 Rscript
+if grep -qE "runtime error|ERROR: AddressSanitizer" "$work/asan.log"; then cat "$work/asan.log"; exit 1; fi
 echo "sanitizers: no report from AddressSanitizer or UndefinedBehaviorSanitizer"
 
 # ThreadSanitizer: the core called from 32 threads at once, every result

@@ -29,15 +29,7 @@ trap cleanup EXIT
 started=$(date +%s)
 targets=$(grep -vE '^(#|$)' tools/platform/targets | grep -E "^($only) ")
 
-# Installs run first and one at a time: apt-get takes a lock.
 sh tools/need.sh clang++ clang
-echo "$targets" | while read -r target kind triplet flags objdump run exp fused; do
-  case $kind in
-    cross) sh tools/need.sh "$triplet-g++" "g++-$triplet"; sh tools/need.sh "$run" qemu-user ;;
-    musl) sh tools/need.sh musl-gcc musl-tools ;;
-    mingw) sh tools/need.sh "$triplet-g++" g++-mingw-w64-x86-64; sh tools/need.sh wine wine wine64 ;;
-  esac
-done
 [ -f /usr/include/mpfr.h ] || sh tools/need.sh /usr/include/mpfr.h libmpfr-dev
 
 # The correctly rounded exp(), where MPFR can be had.
@@ -50,12 +42,12 @@ fi
 export QUORVANE_CREXP="$crexp"
 Rscript tools/platform/reference.R cases "$work" $crexp
 
-# compare TARGET RUN EXP LABEL=EXE...: the R side runs each build under
-# RUN and compares (RUN as the table has it: an emulator, NAME=VALUE or -).
+# compare NAME LABEL=EXE...: the R side runs each build under the row's
+# run (an emulator, NAME=VALUE or -) and compares it with the reference.
 compare() {
-  name=$1 run=$2
-  echo "platform: $name: exp() from $3, run $( [ "$run" = - ] && echo natively || echo "with $run")"
-  shift 3
+  name=$1
+  echo "platform: $name: exp() from $exp, run $( [ "$run" = - ] && echo natively || echo "with $run")"
+  shift
   wrapper="$work/run-$name"
   case $run in
     -) printf '#!/bin/sh\nexec "$@"\n' ;;
@@ -66,29 +58,37 @@ compare() {
   Rscript tools/platform/reference.R target "$work" "$name" "$seconds" "$wrapper" "$@"
 }
 
-# binds_inside TARGET CXX FLAGS: the core built into a shared library with
-# a stand-in for the glue, whose calls of the three functions must bind
-# inside it: no procedure linkage table entry for any of them.
+# binds_inside CXX: the core built into a shared library (at the row's
+# flags) with a stand-in for the glue, whose calls of the three functions
+# must bind inside it: no procedure linkage table entry for any of them,
+# and all three still exported, as C++ functions of doubles.
 binds_inside() {
-  bi_target=$1 bi_cxx=$2 bi_flags=$3
-  bi="$work/$bi_target/binds"
+  bi="$work/$target/binds" bi_cxx=$1
   printf '#include <quorvane_types.h>\ndouble glue(double x) { return findZ(x, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1) + distTail(0.3, x, 0.7, 0.2, 0.1, 0.5, 1.1) + instabilityQuantile(x, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 1.1, 1); }\n' >"$bi-glue.cpp"
-  $bi_cxx $bi_flags -fPIC -Iinst/include -c -o "$bi-core.o" src/tail_quantile.cpp
-  $bi_cxx $bi_flags -fPIC -Iinst/include -c -o "$bi-glue.o" "$bi-glue.cpp"
+  $bi_cxx $flags -fPIC -Iinst/include -c -o "$bi-core.o" src/tail_quantile.cpp
+  $bi_cxx $flags -fPIC -Iinst/include -c -o "$bi-glue.o" "$bi-glue.cpp"
   $bi_cxx -shared -o "$bi.so" "$bi-core.o" "$bi-glue.o"
   bi_slots=$(readelf -rW "$bi.so" | grep -cE 'JUMP_SLOT.*(distTail|findZ|instabilityQuantile)' || true)
-  bi_exported=$(readelf -W --dyn-syms "$bi.so" | grep -cE ' (PROTECTED|DEFAULT) .* (_Z8distTailddddddd|_Z5findZddddddd|_Z19instabilityQuantileddddddddd)$' || true)
-  echo "platform: $bi_target: $bi_cxx shared build: $bi_slots procedure linkage entries for the core's functions, $bi_exported of 3 exported"
+  bi_exported=$(readelf -W -C --dyn-syms "$bi.so" |
+    grep -cE ' (PROTECTED|DEFAULT) .* (distTail|findZ|instabilityQuantile)\(double(, double)*\)$' || true)
+  echo "platform: $target: $bi_cxx shared build: $bi_slots procedure linkage entries for the core's functions, $bi_exported of 3 exported"
   [ "$bi_slots" -eq 0 ] && [ "$bi_exported" -eq 3 ]
 }
 
-# Each kind's builds; the arguments are a row of the table.
+# Each kind's builds. A check runs as a job of its own, with the row's
+# fields in the variables that the loop at the end reads them into:
+# target, kind, triplet, flags, objdump, run, exp and fused.
+
+# needs COMMAND PACKAGE...: installs what the target needs, or says that it
+# is skipped without it.
+needs() {
+  sh tools/need.sh "$@"
+  command -v "$1" >/dev/null 2>&1 ||
+    { echo "platform: $target: skipped: no $1 (not root, or $2 cannot be installed)"; return 1; }
+}
+
 check_cross() {
-  target=$1 triplet=$3 flags=$4 objdump=$5 run=$6 exp=$7 pattern=$8
-  for tool in "$triplet-g++" "$run"; do
-    command -v "$tool" >/dev/null 2>&1 ||
-      { echo "platform: $target: skipped: no $tool (not root, or its package cannot be installed)"; return 0; }
-  done
+  needs "$triplet-g++" "g++-$triplet" && needs "$run" qemu-user || return 0
   dir="$work/$target"; mkdir -p "$dir"
   builds=
   compilers="gcc"
@@ -97,14 +97,13 @@ check_cross() {
   for compiler in $compilers; do
     cxx="$triplet-g++"
     [ "$compiler" = clang ] && cxx="clang++ --target=$triplet"
-    binds_inside "$target" "$cxx" "$flags" ||
+    binds_inside "$cxx" ||
       { echo "platform: $target: the $compiler library's calls of its core can be taken"; return 1; }
     for build in library control; do
-      guard=; [ "$build" = control ] && guard=-DQUORVANE_UNGUARDED
       exe="$dir/$compiler-$build"
-      $cxx $flags $guard -c -o "$exe.o" src/tail_quantile.cpp
+      core_object "$exe.o" "$build" $cxx $flags
       $cxx -O2 -static -o "$exe" "$exe.o" tools/platform/driver.cpp
-      n=$(fused_count "$objdump" "$exe.o" "$pattern")
+      n=$(fused_count "$objdump" "$exe.o" "$fused")
       echo "platform: $target: $compiler $build build: $n forbidden instructions in the core"
       if [ "$build" = library ] && [ "$n" -ne 0 ]; then
         echo "platform: $target: the $compiler build has fused or x87 arithmetic"; return 1
@@ -112,44 +111,40 @@ check_cross() {
       builds="$builds $compiler-$build=$exe"
     done
   done
-  compare "$target" "$run" "$exp" $builds
+  compare "$target" $builds
 }
 
 # This machine's compilers, run here (glibc picks its exp() by processor;
 # the environment can hide FMA and AVX2 from it).
 check_host() {
-  target=$1 flags=$4 objdump=$5 run=$6 exp=$7 pattern=$8
   dir="$work/$target"; mkdir -p "$dir"
   builds=
   for cxx in g++ clang++; do
     command -v "$cxx" >/dev/null 2>&1 || continue
     label=gcc; [ "$cxx" = clang++ ] && label=clang
-    binds_inside "$target" "$cxx" "$flags" ||
+    binds_inside "$cxx" ||
       { echo "platform: $target: the $label library's calls of its core can be taken"; return 1; }
-    $cxx $flags -c -o "$dir/$label.o" src/tail_quantile.cpp
-    n=$(fused_count "$objdump" "$dir/$label.o" "$pattern")
+    core_object "$dir/$label.o" library $cxx $flags
+    n=$(fused_count "$objdump" "$dir/$label.o" "$fused")
     [ "$n" -eq 0 ] || { echo "platform: $target: the $label build has fused arithmetic"; return 1; }
     $cxx -O2 -o "$dir/$label" "$dir/$label.o" tools/platform/driver.cpp
     builds="$builds $label-library=$dir/$label"
   done
-  compare "$target" "$run" "$exp" $builds
+  compare "$target" $builds
 }
 
 # A static musl build, whose exp() is musl's own: the core and driver need
 # nothing from the C++ runtime, so musl's C library alone links them.
 check_musl() {
-  target=$1 flags=$4 objdump=$5 run=$6 exp=$7 pattern=$8
-  if ! command -v musl-gcc >/dev/null 2>&1; then
-    echo "platform: $target: skipped: no musl-gcc (not root, or musl-tools cannot be installed)"; return 0
-  fi
+  needs musl-gcc musl-tools || return 0
   dir="$work/$target"; mkdir -p "$dir"
-  g++ $flags -c -o "$dir/core.o" src/tail_quantile.cpp
-  n=$(fused_count "$objdump" "$dir/core.o" "$pattern")
+  core_object "$dir/core.o" library g++ $flags
+  n=$(fused_count "$objdump" "$dir/core.o" "$fused")
   [ "$n" -eq 0 ] || { echo "platform: $target: the build has fused arithmetic"; return 1; }
   g++ -O2 -fno-exceptions -fno-asynchronous-unwind-tables -c -o "$dir/driver.o" tools/platform/driver.cpp
   musl-gcc -static -o "$dir/gcc-library" "$dir/driver.o" "$dir/core.o" -Wl,--trace-symbol=exp 2>"$dir/trace"
-  echo "platform: $target: exp() linked from $(sed -n 's/.*: \(.*\): definition of exp$/\1/p' "$dir/trace" | sed 's|.*/||')"
-  compare "$target" "$run" "$exp" gcc-library="$dir/gcc-library"
+  echo "platform: $target: exp() linked from $(exp_library "$dir/trace")"
+  compare "$target" gcc-library="$dir/gcc-library"
 }
 
 # Windows: mingw-w64 at the table's flags as Rtools builds, and with FMA
@@ -160,21 +155,18 @@ check_musl() {
 # for other threads (53-bit): mingw's exp() is x87 code and follows it.
 # The test probe must build with the same toolchain, against R's headers.
 check_mingw() {
-  target=$1 triplet=$3 flags=$4 objdump=$5 run=$6 exp=$7 pattern=$8
   mingw="$triplet-g++"
-  if ! command -v "$mingw" >/dev/null 2>&1; then
-    echo "platform: $target: skipped: no $mingw (not root, or g++-mingw-w64-x86-64 cannot be installed)"; return 0
-  fi
+  needs "$mingw" g++-mingw-w64-x86-64 || return 0
   ok=0
   dir="$work/$target"; mkdir -p "$dir"
   for extra in "" -mfma; do
-    $mingw $flags $extra -c -o "$dir/win.o" src/tail_quantile.cpp
-    n=$(fused_count "$objdump" "$dir/win.o" "$pattern")
+    core_object "$dir/win.o" library $mingw $flags $extra
+    n=$(fused_count "$objdump" "$dir/win.o" "$fused")
     echo "platform: $target: mingw-w64 g++ $flags${extra:+ $extra}: $n fused instructions in the core"
     [ "$n" -eq 0 ] || ok=1
   done
-  $mingw $flags -mfma -DQUORVANE_UNGUARDED -c -o "$dir/win-control.o" src/tail_quantile.cpp
-  n=$(fused_count "$objdump" "$dir/win-control.o" "$pattern")
+  core_object "$dir/win-control.o" control $mingw $flags -mfma
+  n=$(fused_count "$objdump" "$dir/win-control.o" "$fused")
   echo "platform: $target: control build (guards off) $flags -mfma: $n fused instructions"
   [ "$n" -gt 0 ] || { echo "platform: $target: the control build shows nothing to guard"; ok=1; }
   if "$mingw" -c -I"$(Rscript -e 'cat(R.home("include"))')" -Iinst/include -o "$dir/probe.o" \
@@ -186,7 +178,7 @@ check_mingw() {
   # This toolchain's default libraries name msvcrt; for UCRT the same list
   # is given by hand with ucrt in its place.
   ucrt="-nodefaultlibs -Wl,-Bstatic -lstdc++ -Wl,-Bdynamic -lmingw32 -lgcc -lgcc_eh -lmoldname -lmingwex -lucrt -ladvapi32 -lshell32 -luser32 -lkernel32"
-  $mingw $flags -c -o "$dir/core.o" src/tail_quantile.cpp
+  core_object "$dir/core.o" library $mingw $flags
   # the core as a DLL, as R builds a package's, found by the probe's look-up
   $mingw -shared -static-libgcc -static-libstdc++ -o "$dir/core.dll" "$dir/core.o"
   for bits in 64 53; do
@@ -201,9 +193,10 @@ check_mingw() {
       # the import table shows which runtime the program loads
       "$objdump" -p "$dir/$crt-$bits.exe" | grep -qi "DLL Name: $( [ "$crt" = ucrt ] && echo api-ms-win-crt || echo msvcrt)" ||
         { echo "platform: $target: the $crt build does not import $crt"; ok=1; }
-      [ "$bits" = 64 ] && echo "platform: $target: linked against $crt, exp() comes from $(sed -n 's/.*: \(.*\): definition of exp$/\1/p' "$dir/trace" | sed 's|.*/||')"
+      [ "$bits" = 64 ] && echo "platform: $target: linked against $crt, exp() comes from $(exp_library "$dir/trace")"
     done
   done
+  sh tools/need.sh wine wine wine64
   if ! command -v "$run" >/dev/null 2>&1; then
     echo "platform: $target: runs skipped: no $run (not root, or it cannot be installed)"; return $ok
   fi
@@ -211,7 +204,7 @@ check_mingw() {
   export WINEPREFIX="$dir/prefix" WINEDEBUG=-all
   "$run" "$dir/msvcrt-64.exe" exp </dev/null >/dev/null 2>&1 || true
   for bits in 64 53; do
-    compare "$target-x87-$bits" "$run" "$exp" "gcc-msvcrt=$dir/msvcrt-$bits.exe" "gcc-ucrt=$dir/ucrt-$bits.exe" \
+    compare "$target-x87-$bits" "gcc-msvcrt=$dir/msvcrt-$bits.exe" "gcc-ucrt=$dir/ucrt-$bits.exe" \
       "gcc-dll-lookup=$dir/lookup-$bits.exe" || ok=1
   done
   # the server outlives the programs it ran; wait until it has gone
@@ -223,9 +216,10 @@ status=0
 pool_dir="$work/jobs"
 mkdir -p "$pool_dir"
 while read -r target kind triplet flags objdump run exp fused; do
-  [ "$fused" = x86-64 ] && fused=$x86_fused
-  pool_add "$target" "check_$kind" "$target" "$kind" "$triplet" "$(echo "$flags" | tr , ' ')" \
-    "$objdump" "$run" "$exp" "$fused"
+  flags=$(echo "$flags" | tr , ' ')
+  # a pattern of tools/lib.sh, named as $name
+  case $fused in '$'*) eval "fused=\"$fused\"" ;; esac
+  pool_add "$target" "check_$kind"
 done <<EOF
 $targets
 EOF

@@ -1,89 +1,114 @@
-# The platform stage's last step (tools/platform.sh): the maintainers'
-# document must say what the stage measured. Each row of its exp() table
-# names, in backticks,
-# the targets it speaks for (tools/platform/targets; x86_64 is this
-# machine's reference); every target measured must have a row, and the row
-# must give its counts; likewise the table of NA returned as a plain NaN,
-# whose counts are each build's in the order built. The case counts and the
-# numbers of exp() arguments and NA results quoted in the text are checked
-# too.
+# The platform stage's last step (tools/platform.sh): writes the tables of
+# what the stage measured to DIR/figures.md, then compares them cell by cell
+# with the tables of the maintainers' document that have the same column
+# headings. Only those cells are compared: the document's prose, and its
+# columns that say what was not measured, can change freely.
 #   Rscript readme.R DIR FILE
+# A row is found by its first cell: a target, written `name`, matches a row
+# whose first cell names it in backticks (one row may speak for several);
+# any other key matches a first cell equal to it. Every target measured must
+# have its rows.
 args <- commandArgs(trailingOnly = TRUE)
 measured <- list.files(file.path(args[1], "figures"), pattern = "\\.rds$")
 figures <- lapply(file.path(args[1], "figures", measured), readRDS)
 names(figures) <- sub("\\.rds$", "", measured)
-readme <- readLines(args[2], warn = FALSE)
 doc <- basename(args[2])
-wrong <- character()
-differ <- function(what, says, was) {
-  wrong <<- c(wrong, sprintf("%s: %s says %s, the stage measured %s", what, doc, says, was))
-}
 count <- function(n) prettyNum(n, big.mark = ",", scientific = FALSE)
+tick <- function(x) paste0("`", x, "`")
 
 reference <- figures[["x86_64"]]
-cases <- reference$cases
-quoted <- c(sprintf("%s cases (%s `distTail`, %s `findZ`, %s `instabilityQuantile`)", count(sum(cases)),
-                    count(cases[["distTail"]]), count(cases[["findZ"]]),
-                    count(cases[["instabilityQuantile"]])),
-            sprintf("of the %s arguments the reference needs", count(reference$asked)))
-text <- gsub("\\s+", " ", paste(readme, collapse = " "))
-for (q in quoted) {
-  if (!grepl(q, text, fixed = TRUE)) differ("the text", "otherwise", q)
-}
+withBuilds <- Filter(function(f) length(f$builds) > 0, figures)
+counts <- data.frame(
+  check.names = FALSE,
+  measured = c("cases", "`distTail` cases", "`findZ` cases", "`instabilityQuantile` cases",
+               "`exp()` arguments the reference needs",
+               "results where the reference has R's `NA`"),
+  count = c(count(sum(reference$cases)), count(reference$cases[["distTail"]]),
+            count(reference$cases[["findZ"]]), count(reference$cases[["instabilityQuantile"]]),
+            count(reference$asked),
+            if (length(withBuilds)) count(withBuilds[[1]]$builds[[1]]$nas) else NA))
 
-# A table's rows by the targets (in backticks) that each row names.
-tableRows <- function(heading) {
-  header <- grep(heading, readme)
-  if (length(header) != 1) stop(doc, " has no table headed ", heading)
-  rows <- readme[seq(header + 2, length(readme))]
-  rows <- rows[seq_len(match(FALSE, startsWith(rows, "|"), nomatch = length(rows) + 1) - 1)]
-  rowOf <- list()
-  for (cell in lapply(strsplit(rows, "|", fixed = TRUE), function(x) trimws(x[-1]))) {
-    for (id in regmatches(cell[1], gregexpr("(?<=`)[A-Za-z0-9_-]+(?=`)", cell[1], perl = TRUE))[[1]]) {
-      rowOf[[id]] <- cell
-    }
-  }
-  rowOf
-}
-rowOf <- tableRows("^\\| target \\| `exp\\(\\)` \\|")
-naRowOf <- tableRows("^\\| target \\| `NA` returned as a plain NaN")
-
-for (target in names(figures)) {
+expTable <- do.call(rbind, lapply(names(figures), function(target) {
   f <- figures[[target]]
-  row <- rowOf[[target]]
-  if (is.null(row)) {
-    wrong <- c(wrong, sprintf("%s: measured, and %s's table has no row for it", target, doc))
-    next
-  }
   ref <- target == "x86_64"
-  want <- c(if (ref) "(the reference)" else count(f$differs),
-            if (ref) "(the reference)" else count(f$values))
-  for (k in 1:2) {
-    if (row[3 + k] != want[k]) differ(sprintf("%s, column %d", target, 3 + k), row[3 + k], want[k])
+  data.frame(
+    check.names = FALSE, target = tick(target),
+    "`exp()` args that differ from x86-64's" = if (ref) "(the reference)" else count(f$differs),
+    "values that differ from x86-64's, through `exp()` only" =
+      if (ref) "(the reference)" else count(f$values),
+    "`exp()` args not correctly rounded (max error)" =
+      if (is.null(f$cr)) NA else sprintf("%s (%.4f ulp)", count(f$cr$rounded), f$cr$ulp),
+    "results that differ from the correctly rounded reference: `distTail` / `findZ` / `instabilityQuantile`" =
+      if (is.null(f$cr)) NA else
+        paste(count(f$cr$changed[c("distTail", "findZ", "instabilityQuantile")]), collapse = " / "))
+}))
+
+naTable <- do.call(rbind, lapply(names(withBuilds), function(target) {
+  data.frame(
+    check.names = FALSE, target = tick(target),
+    "`NA` returned as a plain NaN, each build: g++ / clang (Windows: g++ for msvcrt / UCRT / the DLL found by the probe's look-up)" =
+      paste(count(vapply(withBuilds[[target]]$builds, `[[`, 0, "plain")), collapse = " / "))
+}))
+
+markdown <- function(t) {
+  if (is.null(t)) return(character())
+  row <- function(x) paste0("| ", paste(x, collapse = " | "), " |")
+  c(row(names(t)), row(rep("---", ncol(t))), apply(as.matrix(t), 1, row), "")
+}
+written <- file.path(args[1], "figures.md")
+writeLines(c(markdown(counts), markdown(expTable), markdown(naTable)), written)
+
+# The document's tables: each a list of rows, cells trimmed, with the header.
+cells <- function(line) trimws(strsplit(sub("^\\|(.*)\\|\\s*$", "\\1", line), "|", fixed = TRUE)[[1]])
+lines <- readLines(args[2], warn = FALSE)
+isRow <- startsWith(lines, "|")
+starts <- which(isRow & !c(FALSE, isRow[-length(isRow)]))
+docTables <- lapply(starts, function(s) {
+  end <- s
+  while (end < length(lines) && isRow[end + 1]) end <- end + 1
+  rows <- lapply(lines[seq(s, end)], cells)
+  list(header = rows[[1]], rows = rows[-(1:2)])
+})
+
+wrong <- character()
+compareTable <- function(t) {
+  found <- Filter(function(d) all(names(t) %in% d$header), docTables)
+  if (length(found) != 1) {
+    wrong <<- c(wrong, sprintf("%d tables have the columns %s", length(found),
+                               paste(names(t)[-1], collapse = "; ")))
+    return()
   }
-  if (length(f$builds)) {
-    plain <- paste(count(vapply(f$builds, `[[`, 0, "plain")), collapse = " / ")
-    na <- naRowOf[[target]]
-    if (is.null(na)) {
-      wrong <- c(wrong, sprintf("%s: measured, and %s's NA table has no row for it", target, doc))
-    } else if (!identical(regmatches(na[2], regexpr("^[0-9,]+( / [0-9,]+)*", na[2])), plain)) {
-      differ(sprintf("%s, NA table", target), na[2], plain)
+  d <- found[[1]]
+  for (i in seq_len(nrow(t))) {
+    key <- t[[1]][i]
+    id <- regmatches(key, regexec("^`([^`]+)`$", key))[[1]][2]
+    hits <- Filter(function(r) {
+      if (is.na(id)) r[1] == key
+      else id %in% regmatches(r[1], gregexpr("(?<=`)[^`]+(?=`)", r[1], perl = TRUE))[[1]]
+    }, d$rows)
+    if (length(hits) != 1) {
+      wrong <<- c(wrong, sprintf("%s: %d rows in the table headed \"%s\"", key, length(hits), d$header[2]))
+      next
     }
-    # every build counts the same NA results
-    nas <- sprintf("out of the %s such results", count(f$builds[[1]]$nas))
-    if (!grepl(nas, text, fixed = TRUE)) differ("the text", "otherwise", nas)
-  }
-  if (!is.null(f$cr)) {
-    rounded <- sprintf("%s (%.4f ulp", count(f$cr$rounded), f$cr$ulp)
-    if (!startsWith(row[6], rounded)) differ(sprintf("%s, column 6", target), row[6], rounded)
-    changed <- paste(count(f$cr$changed[c("distTail", "findZ", "instabilityQuantile")]), collapse = " / ")
-    if (row[7] != changed) differ(sprintf("%s, column 7", target), row[7], changed)
+    for (col in names(t)[-1]) {
+      want <- t[[col]][i]
+      says <- hits[[1]][match(col, d$header)]
+      if (!is.na(want) && !identical(says, want)) {
+        wrong <<- c(wrong, sprintf("%s, \"%s\": %s says %s, the stage measured %s",
+                                   key, col, doc, says, want))
+      }
+    }
   }
 }
+compareTable(counts)
+compareTable(expTable)
+if (!is.null(naTable)) compareTable(naTable)
 
 if (length(wrong)) {
   cat(sprintf("platform: %s is wrong: %s\n", doc, wrong), sep = "")
+  cat("platform: the measured tables (", written, "):\n\n", sep = "")
+  writeLines(readLines(written))
   quit(status = 1)
 }
-cat(sprintf("platform: %s's figures agree with the %d targets measured (%s)\n",
+cat(sprintf("platform: %s's tables agree cell by cell with the %d targets measured (%s)\n",
             doc, length(figures), paste(names(figures), collapse = ", ")))
