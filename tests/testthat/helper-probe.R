@@ -1,3 +1,7 @@
+# Also sourced outside testthat, by bench/bench.R for buildLibrary(): what
+# runs when it is sourced uses base R and withr only (test_path() and
+# testthat's skips only inside functions the bench does not call).
+
 # Builds a shared library from sources (and the headers beside them)
 # copied to a temporary folder, with the package's installed headers on
 # the include path: its path, or NULL when no compiler is at hand.
