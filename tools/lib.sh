@@ -23,12 +23,14 @@ write_makevars() {
 }
 
 # install_package LIB LOG [MAKEVARS [INSTALL OPTIONS]]: installs this source
-# tree into LIB, printing the log only when the install fails.
+# tree into LIB, printing the log only when the install fails. Objects are
+# cleaned before and after, so that no other build (a sanitizer's, say)
+# is left in src/ for the next.
 install_package() {
   ip_lib=$1 ip_log=$2 ip_makevars=${3:-}
   shift 2; [ $# -eq 0 ] || shift
   mkdir -p "$ip_lib"
-  R_MAKEVARS_USER="$ip_makevars" R CMD INSTALL --preclean "$@" -l "$ip_lib" . >"$ip_log" 2>&1 ||
+  R_MAKEVARS_USER="$ip_makevars" R CMD INSTALL --preclean --clean "$@" -l "$ip_lib" . >"$ip_log" 2>&1 ||
     { cat "$ip_log"; echo "install into $ip_lib failed"; return 1; }
 }
 
