@@ -82,9 +82,10 @@
 #' @section Cost:
 #' Bounded for every input: per parameter set at most six searches for the
 #' critical points (in three steps: the zero of \eqn{h''}{h''}, those of
-#' \eqn{h'}{h'}, those of \eqn{h}{h}) and four for the crossings, each
-#' cutting its bracket into pieces (geometrically where it spans orders of
-#' magnitude), so that each ends within about 17 rounds, whatever the
+#' \eqn{h'}{h'}, those of \eqn{h}{h}; each first to 2^-20 of its span, and
+#' on only where that leaves its question open) and four for the crossings,
+#' each cutting its bracket into pieces (geometrically where it spans orders
+#' of magnitude), so that each ends within about 17 rounds, whatever the
 #' magnitudes. Many sets in one call share every round. Memory grows with
 #' the number of sets, not with their values. `make bench` prints the cost
 #' of one call as a number of [findZ()] searches at the worked values

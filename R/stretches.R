@@ -12,8 +12,10 @@
 # maximum. Above any level there are then at most two stretches, and the
 # cap changes none of this.
 #
-# Search. The zeros of h'' and h' to neighbouring doubles, those of h until
-# their side of alpha is settled; the maxima and the minimum chosen among
+# Search. The zeros of h'' and h' to 2^-20 of [ca, cb], or to neighbouring
+# doubles where that does not settle whether h' dips below 0 or whether h
+# keeps its sign around its extremum; those of h until their side of alpha
+# is settled; the maxima and the minimum chosen among
 # them, the centres and the doubles beside the centres; then the points 0,
 # the maxima, the minimum and a point past both centres where the bound is
 # at most alpha (or the largest double), each tested as findZ() tests a
@@ -255,9 +257,29 @@ criticalPoints <- function(ca, cb, wa, wb, Wa, Wb, above) {
   # h' dips below 0 where it does around the zero of h''.
   maybe <- which(!((cb - ca) * (cb - ca) < 2 * pmin(wa, wb)))
   if (length(maybe)) {
-    bend <- inside(narrow(ca[maybe], cb[maybe], rep(TRUE, length(maybe)),
-                          function(x, k) h2neg(x, maybe[k]), 0), maybe)
+    # The bend first to 2^-20 of [ca, cb]. h' is convex, so over the
+    # bracket it stays above its value at a point x less |h''(x)| times the
+    # bracket's width: where that is still positive there is no dip. Only
+    # where neither that nor h'(x) < 0 settles it, the bend goes on to
+    # neighbouring doubles.
+    width <- (cb[maybe] - ca[maybe]) * 2^-20
+    b <- narrow(ca[maybe], cb[maybe], rep(TRUE, length(maybe)),
+                function(x, k) h2neg(x, maybe[k]), width)
+    bend <- inside(b, maybe)
     below <- !h1pos(bend, maybe)
+    p <- bend - ca[maybe]
+    q <- cb[maybe] - bend
+    g1 <- (p + q) - 2 * p * q * (p / wa[maybe] + q / wb[maybe])
+    g2 <- (p - q) * (p + q) + 2 * (p * q) * ((p * q) * curve[maybe])
+    # pq h' against |p^2 q^2 h''| (b$hi - b$lo) / (pq), twice over
+    none <- !below & g1 > 2 * abs(g2) * ((b$hi - b$lo) / (p * q))
+    open <- which(!below & !(!is.na(none) & none))
+    if (length(open)) {
+      fine <- narrow(b$lo[open], b$hi[open], rep(TRUE, length(open)),
+                     function(x, k) h2neg(x, maybe[open[k]]), 0)
+      bend[open] <- inside(fine, maybe[open])
+      below[open] <- !h1pos(bend[open], maybe[open])
+    }
     dip <- maybe[below]
     bend <- bend[below]
   } else {
@@ -267,8 +289,38 @@ criticalPoints <- function(ca, cb, wa, wb, Wa, Wb, above) {
     # both zeros of h' in one search: down from ca, up to cb
     nd <- length(dip)
     twice <- c(dip, dip)
+    # First to 2^-20 of [ca, cb]. Each bracket holds h's extremum, and h'
+    # is monotone there (the bend lies outside it), so h moves by at most
+    # |h'| at an end times the width: where both ends' h is farther from 0
+    # than twice that, on one side, h keeps its sign over the bracket and
+    # either end serves as the piece's end. Sets where either bracket does
+    # not settle this go on to neighbouring doubles.
+    width <- rep((cb[dip] - ca[dip]) * 2^-20, 2L)
     z <- narrow(c(ca[dip], bend), c(bend, cb[dip]), rep(c(TRUE, FALSE), each = nd),
-                function(x, k) h1pos(x, twice[k]), 0)
+                function(x, k) h1pos(x, twice[k]), width)
+    hv <- function(x, k) {
+      p <- x - ca[k]
+      q <- cb[k] - x
+      r <- (q / rb[k] - p / ra[k]) * (q / rb[k] + p / ra[k])
+      list(h = log(p) - log(q) + k0[k] + r, slope = 1 / p + 1 / q - 2 * q / wb[k] - 2 * p / wa[k],
+           # a few doubles of the largest part, for the rounding of h
+           slack = 2^-48 * (abs(log(p)) + abs(log(q)) + abs(k0[k]) + (q / rb[k])^2 + (p / ra[k])^2))
+    }
+    at <- hv(c(z$lo, z$hi), c(twice, twice))
+    m <- 2L * nd
+    ix <- seq_len(m)
+    moves <- 2 * pmax(abs(at$slope[ix]), abs(at$slope[m + ix])) * (z$hi - z$lo)
+    keeps <- (at$h[ix] > 0) == (at$h[m + ix] > 0) &
+      pmin(abs(at$h[ix]), abs(at$h[m + ix])) > moves + at$slack[ix] + at$slack[m + ix]
+    keeps[is.na(keeps)] <- FALSE
+    open <- which(!(keeps[seq_len(nd)] & keeps[nd + seq_len(nd)]))
+    if (length(open)) {
+      both <- c(open, nd + open)
+      fine <- narrow(z$lo[both], z$hi[both], rep(c(TRUE, FALSE), each = length(open)),
+                     function(x, k) h1pos(x, twice[both[k]]), 0)
+      z$lo[both] <- fine$lo
+      z$hi[both] <- fine$hi
+    }
     ends[dip, 2] <- inside(list(lo = z$lo[seq_len(nd)], hi = z$hi[seq_len(nd)]), dip)
     ends[dip, 3] <- z$lo[nd + seq_len(nd)]
   }
