@@ -223,25 +223,36 @@ criticalPoints <- function(ca, cb, wa, wb, Wa, Wb, above) {
   rb <- sqrt(wb)
   curve <- 1 / wb - 1 / wa
   k0 <- log(Wa) - log(wa) - log(Wb) + log(wb)
-  # Each in a form that keeps its sign where p^2 or q^2 overflows.
-  h2neg <- function(x, k) {          # h'' < 0
+  # p^2 q^2 h'', p q h' and h, each in a form that keeps its sign where
+  # p^2 or q^2 overflows, and the sides that the searches test.
+  h2 <- function(x, k) {
     p <- x - ca[k]
     q <- cb[k] - x
     g <- (p - q) * (p + q)
     curved <- curve[k] != 0
     g[curved] <- (g + 2 * (p * q) * ((p * q) * curve[k]))[curved]
+    g
+  }
+  h1 <- function(x, k) {
+    p <- x - ca[k]
+    q <- cb[k] - x
+    (p + q) - 2 * p * q * (p / wa[k] + q / wb[k])
+  }
+  h0 <- function(x, k) {
+    p <- x - ca[k]
+    q <- cb[k] - x
+    log(p) - log(q) + k0[k] + (q / rb[k] - p / ra[k]) * (q / rb[k] + p / ra[k])
+  }
+  h2neg <- function(x, k) {          # h'' < 0
+    g <- h2(x, k)
     !is.na(g) & g < 0
   }
   h1pos <- function(x, k) {          # h' > 0
-    p <- x - ca[k]
-    q <- cb[k] - x
-    g <- (p + q) - 2 * p * q * (p / wa[k] + q / wb[k])
+    g <- h1(x, k)
     !is.na(g) & g > 0
   }
   hneg <- function(x, k) {           # h < 0, where f rises
-    p <- x - ca[k]
-    q <- cb[k] - x
-    g <- log(p) - log(q) + k0[k] + (q / rb[k] - p / ra[k]) * (q / rb[k] + p / ra[k])
+    g <- h0(x, k)
     !is.na(g) & g < 0
   }
   inside <- function(b, k) {
@@ -269,8 +280,8 @@ criticalPoints <- function(ca, cb, wa, wb, Wa, Wb, above) {
     below <- !h1pos(bend, maybe)
     p <- bend - ca[maybe]
     q <- cb[maybe] - bend
-    g1 <- (p + q) - 2 * p * q * (p / wa[maybe] + q / wb[maybe])
-    g2 <- (p - q) * (p + q) + 2 * (p * q) * ((p * q) * curve[maybe])
+    g1 <- h1(bend, maybe)
+    g2 <- h2(bend, maybe)
     # pq h' against |p^2 q^2 h''| (b$hi - b$lo) / (pq), twice over
     none <- !below & g1 > 2 * abs(g2) * ((b$hi - b$lo) / (p * q))
     open <- which(!below & !(!is.na(none) & none))
@@ -301,8 +312,7 @@ criticalPoints <- function(ca, cb, wa, wb, Wa, Wb, above) {
     hv <- function(x, k) {
       p <- x - ca[k]
       q <- cb[k] - x
-      r <- (q / rb[k] - p / ra[k]) * (q / rb[k] + p / ra[k])
-      list(h = log(p) - log(q) + k0[k] + r, slope = 1 / p + 1 / q - 2 * q / wb[k] - 2 * p / wa[k],
+      list(h = h0(x, k), slope = 1 / p + 1 / q - 2 * q / wb[k] - 2 * p / wa[k],
            # a few doubles of the largest part, for the rounding of h
            slack = 2^-48 * (abs(log(p)) + abs(log(q)) + abs(k0[k]) + (q / rb[k])^2 + (p / ra[k])^2))
     }
