@@ -169,9 +169,22 @@ stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "") {
       wb[swap] <- shape$w1[sets][swap]
       Wa[swap] <- steps[sets][swap]
       Wb[swap] <- 1
-      crit <- criticalPoints(ca, cb, wa, wb, Wa, Wb,
-                             above = function(z, k) aboveAt(z, a, sets[k]))
-      points[pair, 2:4] <- pickExtrema(crit, a, sets)
+      # Each centre tests above alpha: its term is its full weight there, at
+      # least 1, and alpha < 1. So there are two stretches exactly where some
+      # point between the centres tests at most alpha, and one where none
+      # does; a few points where the dip is likely deepest settle most sets.
+      dip <- dipWitness(ca, cb, wa, wb, Wa, Wb, function(z, k) aboveAt(z, a, sets[k]))
+      points[pair, 2L] <- ca
+      points[pair, 3L] <- dip
+      points[pair, 4L] <- cb
+      # No witness, and h' > 0 throughout: f has one maximum, and it stays
+      # above alpha between the centres. Only the others need h's zeros.
+      hard <- which(is.na(dip) & !((cb - ca) * (cb - ca) < 2 * pmin(wa, wb)))
+      if (length(hard)) {
+        crit <- criticalPoints(ca[hard], cb[hard], wa[hard], wb[hard], Wa[hard], Wb[hard],
+                               above = function(z, k) aboveAt(z, a, sets[hard[k]]))
+        points[pair[hard], 2:4] <- pickExtrema(crit, a, sets[hard])
+      }
     }
     points[points < 0] <- NA
     points[, 2:4][points[, 2:4] == 0] <- NA
@@ -210,6 +223,35 @@ farPoint <- function(shape, on1, on2, a, sets) {
 aboveAt <- function(z, a, k) {
   !(boundArithmetic(z, a$offset[k], a$scale[k], a$shift[k], a$drift[k], a$step[k],
                     a$span[k]) <= a$alpha[k])
+}
+
+# For pairs of distinct centres ca < cb, a point strictly between them
+# that tests at most alpha (above(z, k) being false), or NA where none of
+# the few tried does: where the terms' scaled distances match, that point
+# after one Newton step on h (the zero of h there is f's minimum when the
+# bumps stand apart), and the midpoint. Written as weighted sums, so that
+# nothing overflows where the centres lie far apart.
+dipWitness <- function(ca, cb, wa, wb, Wa, Wb, above) {
+  np <- length(ca)
+  ra <- sqrt(wa)
+  rb <- sqrt(wb)
+  t <- ra / (ra + rb)
+  z0 <- ca * (1 - t) + cb * t
+  p <- z0 - ca
+  q <- cb - z0
+  h <- log(p) - log(q) + (log(Wa) - log(wa) - log(Wb) + log(wb)) +
+    (q / rb - p / ra) * (q / rb + p / ra)
+  slope <- 1 / p + 1 / q - 2 * q / wb - 2 * p / wa
+  z1 <- z0 - h / slope
+  z <- cbind(z0, z1, ca * 0.5 + cb * 0.5)
+  z[is.na(z) | !(z > ca & z < cb)] <- NA
+  ok <- !is.na(z)
+  below <- matrix(FALSE, np, 3L)
+  below[ok] <- !above(z[ok], row(z)[ok])
+  j <- firstMax(below)
+  out <- z[cbind(seq_len(np), j)]
+  out[!below[cbind(seq_len(np), j)]] <- NA
+  out
 }
 
 # The zeros of h for pairs of distinct centres ca < cb, each as a bracket
