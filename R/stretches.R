@@ -32,8 +32,9 @@ dblMax <- .Machine$double.xmax
 # brackets k. A round cuts every open bracket into 16 pieces when few are
 # open and halves them when many are; a bracket wide in magnitude is cut
 # geometrically, so that a search to neighbouring doubles takes at most
-# about 16 rounds of 16 cuts.
-narrow <- function(lo, hi, atLo, test, tol) {
+# about 16 rounds of 16 cuts. With `bisect`, every round halves, as
+# bisectOne() does for one bracket.
+narrow <- function(lo, hi, atLo, test, tol, bisect = FALSE) {
   tol <- rep_len(tol, length(lo))
   floor <- tol
   floor[floor < 2^-1074] <- 2^-1074
@@ -57,7 +58,7 @@ narrow <- function(lo, hi, atLo, test, tol) {
     m <- length(open)
     # many points a round for a few brackets, where a round's fixed cost
     # dominates; bisection for many, where the evaluations do
-    cuts <- if (m <= 16L) 16L else if (m <= 128L) 4L else 2L
+    cuts <- if (bisect || m > 128L) 2L else if (m <= 16L) 16L else 4L
     f <- rep(seq_len(cuts - 1L) / cuts, each = m)
     x <- (u - l) * f + l
     # Geometric cuts where a bracket spans more than a factor of 4 on one
@@ -101,6 +102,59 @@ narrow <- function(lo, hi, atLo, test, tol) {
   }
   list(lo = lo, hi = hi)
 }
+
+# Crossings of the bound through alpha, each bracket of set sets[i]
+# halved until it is at most `tol` wide or its ends are neighbouring
+# doubles. The points are those of narrow(bisect = TRUE), whatever the
+# number of brackets, so that a set's crossings do not depend on what is
+# searched beside it; a few brackets are bisected one by one, where R's
+# cost per operation, not per element, dominates.
+bisectCrossings <- function(lo, hi, atLo, sets, a, tol) {
+  if (length(lo) > 8L) {
+    return(narrow(lo, hi, atLo, function(x, k) aboveAt(x, a, sets[k]), tol, bisect = TRUE))
+  }
+  for (i in seq_along(lo)) {
+    k <- sets[i]
+    b <- bisectOne(lo[i], hi[i], atLo[i], tol, a$alpha[k], a$offset[k], a$scale[k],
+                   a$shift[k], a$drift[k], a$step[k], a$span[k])
+    lo[i] <- b[1L]
+    hi[i] <- b[2L]
+  }
+  list(lo = lo, hi = hi)
+}
+
+# One bracket [l, u] of one set, lo's side atLo: narrow()'s halving (its
+# midpoint, its geometric cut where the bracket spans more than a factor
+# of 4, its stopping rule) with the bound's arithmetic written in, so that
+# each step is a few dozen scalar operations and no call.
+bisectOne <- eval(bquote(function(l, u, atLo, tol, alpha, offset, scale, shift, drift,
+                                  step, span) {
+  floor <- if (tol < 2^-1074) 2^-1074 else tol
+  repeat {
+    z <- ((u - l) * 0.5) + l
+    if (!(u - l > tol && z > l && z < u)) break
+    if ((u > 4 * l && u > 4 * floor) || (l < 4 * u && l < -4 * floor)) {
+      if (l >= 0) {
+        b <- if (l > floor) l else floor
+        z <- exp(log(b) + (log(u) - log(b)) * 0.5)
+      } else if (u <= 0) {
+        b <- if (-u > floor) -u else floor
+        z <- -exp(log(-l) - (log(-l) - log(b)) * 0.5)
+      } else {
+        z <- 0
+      }
+      if (z < l) z <- l
+      if (z > u) z <- u
+    }
+    changed <- if (z == u) TRUE else if (z == l) FALSE else {
+      .(boundTerms)
+      bound <- .(boundCapped)
+      !(bound <= alpha) != atLo
+    }
+    if (changed) u <- z else l <- z
+  }
+  c(l, u)
+}))
 
 # Per parameter set (vectors a$alpha ... a$span of one length, checked):
 # list(set, from, to), rows ascending within each set.
@@ -475,10 +529,10 @@ firstMax <- function(m) {
 # set's edges are the same whatever is searched beside it.
 canonicalCrossings <- function(lo, hi, atLo, sets, a, centres) {
   test <- function(x, k) aboveAt(x, a, sets[k])
-  b <- narrow(lo, hi, atLo, test, 2^-34)
+  b <- bisectCrossings(lo, hi, atLo, sets, a, 2^-34)
   big <- which(b$hi >= 2^16)
   if (length(big)) {
-    fine <- narrow(b$lo[big], b$hi[big], atLo[big], function(x, k) test(x, big[k]), 0)
+    fine <- bisectCrossings(b$lo[big], b$hi[big], atLo[big], sets[big], a, 0)
     b$lo[big] <- fine$lo
     b$hi[big] <- fine$hi
   }
@@ -509,7 +563,7 @@ canonicalCrossings <- function(lo, hi, atLo, sets, a, centres) {
     # which are as canonical
     rest <- small[!ok]
     if (length(rest)) {
-      fine <- narrow(b$lo[rest], b$hi[rest], atLo[rest], function(x, k) test(x, rest[k]), 0)
+      fine <- bisectCrossings(b$lo[rest], b$hi[rest], atLo[rest], sets[rest], a, 0)
       b$lo[rest] <- fine$lo
       b$hi[rest] <- fine$hi
     }
