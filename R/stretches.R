@@ -103,6 +103,49 @@ narrow <- function(lo, hi, atLo, test, tol, bisect = FALSE) {
   list(lo = lo, hi = hi)
 }
 
+# Brackets of crossings cut, before they are halved, at a guess. Where one
+# term dominates at a crossing, the bound crosses alpha just beyond the
+# point where that term alone does, W exp(-(z - c)^2 / w) = alpha at
+# z = c +- sqrt(w log(W / alpha)), on the flank the crossing's direction
+# gives (the other term only adds). That point and one 2^-24 of the
+# bracket farther on are tested, and the bracket becomes the first of the
+# three pieces they cut whose ends' sides differ, as narrow() chooses: so
+# whatever the guess is worth, one crossing stays inside.
+guessCrossings <- function(lo, hi, atLo, sets, a) {
+  shape <- boundArithmetic(0, a$offset[sets], a$scale[sets], a$shift[sets], a$drift[sets],
+                           a$step[sets], a$span[sets], terms = TRUE)
+  alpha <- a$alpha[sets]
+  way <- ifelse(atLo, 1, -1)
+  flank <- function(c, w, W) {
+    g <- c + way * sqrt(w * log(W / alpha))
+    g[is.na(g) | !(g > lo & g < hi)] <- NA
+    g
+  }
+  g <- cbind(flank(shape$c1, shape$w1, 1), flank(shape$c2, shape$w2, shape$steps))
+  # the flank point farthest along: the crossing lies beyond each
+  near <- ifelse(atLo, pmax(g[, 1], g[, 2], na.rm = TRUE), pmin(g[, 1], g[, 2], na.rm = TRUE))
+  k <- which(!is.na(near))
+  if (!length(k)) return(list(lo = lo, hi = hi))
+  far <- near[k] + way[k] * ((hi[k] - lo[k]) * 2^-24)
+  far[far > hi[k]] <- hi[k]
+  far[far < lo[k]] <- lo[k]
+  p1 <- pmin(near[k], far)
+  p2 <- pmax(near[k], far)
+  side <- aboveAt(c(p1, p2), a, c(sets[k], sets[k]))
+  m <- length(k)
+  s1 <- side[seq_len(m)] != atLo[k]
+  s2 <- side[m + seq_len(m)] != atLo[k]
+  l <- lo[k]
+  u <- hi[k]
+  u[s1] <- p1[s1]
+  l[!s1 & s2] <- p1[!s1 & s2]
+  u[!s1 & s2] <- p2[!s1 & s2]
+  l[!s1 & !s2] <- p2[!s1 & !s2]
+  lo[k] <- l
+  hi[k] <- u
+  list(lo = lo, hi = hi)
+}
+
 # Crossings of the bound through alpha, each bracket of set sets[i]
 # halved until it is at most `tol` wide or its ends are neighbouring
 # doubles. The points are those of narrow(bisect = TRUE), whatever the
@@ -529,7 +572,8 @@ firstMax <- function(m) {
 # set's edges are the same whatever is searched beside it.
 canonicalCrossings <- function(lo, hi, atLo, sets, a, centres) {
   test <- function(x, k) aboveAt(x, a, sets[k])
-  b <- bisectCrossings(lo, hi, atLo, sets, a, 2^-34)
+  b <- guessCrossings(lo, hi, atLo, sets, a)
+  b <- bisectCrossings(b$lo, b$hi, atLo, sets, a, 2^-34)
   big <- which(b$hi >= 2^16)
   if (length(big)) {
     fine <- bisectCrossings(b$lo[big], b$hi[big], atLo[big], sets[big], a, 0)
