@@ -26,24 +26,34 @@
 
 dblMax <- .Machine$double.xmax
 
-# Narrows each bracket [lo, hi] whose ends lie on different sides of
+# Halves each bracket [lo, hi] whose ends lie on different sides of
 # `test` (lo's side being `atLo`) until it is at most `tol` wide or its ends
 # are neighbouring doubles. test(x, k) gives the side of points x of
-# brackets k. A round cuts every open bracket into 16 pieces when few are
-# open and halves them when many are; a bracket wide in magnitude is cut
-# geometrically, so that a search to neighbouring doubles takes at most
-# about 16 rounds of 16 cuts. With `bisect`, every round halves, as
-# bisectOne() does for one bracket.
-narrow <- function(lo, hi, atLo, test, tol, bisect = FALSE) {
+# brackets k, where bracket i is k = ids[i]. A bracket that spans more than a factor of 4 on one side of
+# 0 is cut at its geometric midpoint, so that a search to neighbouring
+# doubles takes at most about 64 steps whatever the magnitudes; one across
+# 0 is cut at 0. A few brackets are halved one by one (halving()), where
+# R's cost per operation, not per element, dominates; the points are the
+# same either way, so a set's brackets do not depend on what is searched
+# beside it.
+narrow <- function(lo, hi, atLo, test, tol, ids = seq_along(lo)) {
   tol <- rep_len(tol, length(lo))
+  if (length(lo) <= 8L) {
+    for (i in seq_along(lo)) {
+      b <- halveOne(lo[i], hi[i], atLo[i], tol[i], test, ids[i])
+      lo[i] <- b[1L]
+      hi[i] <- b[2L]
+    }
+    return(list(lo = lo, hi = hi))
+  }
   floor <- tol
   floor[floor < 2^-1074] <- 2^-1074
   open <- seq_along(lo)
   l <- lo
   u <- hi
   while (length(open)) {
-    mid <- ((u - l) * 0.5) + l
-    still <- u - l > tol & mid > l & mid < u
+    x <- ((u - l) * 0.5) + l
+    still <- u - l > tol & x > l & x < u
     if (!all(still)) {
       done <- open[!still]
       lo[done] <- l[!still]
@@ -52,53 +62,34 @@ narrow <- function(lo, hi, atLo, test, tol, bisect = FALSE) {
       if (!length(open)) break
       l <- l[still]
       u <- u[still]
+      x <- x[still]
       tol <- tol[still]
       floor <- floor[still]
     }
-    m <- length(open)
-    # many points a round for a few brackets, where a round's fixed cost
-    # dominates; bisection for many, where the evaluations do
-    cuts <- if (bisect || m > 128L) 2L else if (m <= 16L) 16L else 4L
-    f <- rep(seq_len(cuts - 1L) / cuts, each = m)
-    x <- (u - l) * f + l
-    # Geometric cuts where a bracket spans more than a factor of 4 on one
-    # side of 0; a bracket across 0 is cut at 0.
-    wide <- (u > 4 * l & u > 4 * floor) | (l < 4 * u & l < -4 * floor)
-    if (any(wide)) {
-      step <- seq_len(cuts - 1L) / cuts
-      for (r in which(wide)) {
-        k <- r + m * (seq_len(cuts - 1L) - 1L)
-        if (l[r] >= 0) {
-          b <- if (l[r] > floor[r]) l[r] else floor[r]
-          v <- exp(log(b) + (log(u[r]) - log(b)) * step)
-        } else if (u[r] <= 0) {
-          b <- if (-u[r] > floor[r]) -u[r] else floor[r]
-          v <- -exp(log(-l[r]) - (log(-l[r]) - log(b)) * step)
-        } else {
-          v <- 0
-        }
-        v[v < l[r]] <- l[r]
-        v[v > u[r]] <- u[r]
-        x[k] <- v
-      }
+    wide <- which((u > 4 * l & u > 4 * floor) | (l < 4 * u & l < -4 * floor))
+    if (length(wide)) {
+      lw <- l[wide]
+      uw <- u[wide]
+      fw <- floor[wide]
+      v <- numeric(length(wide))
+      pos <- lw >= 0
+      b <- lw[pos]
+      b[!(b > fw[pos])] <- fw[pos][!(b > fw[pos])]
+      v[pos] <- exp(log(b) + (log(uw[pos]) - log(b)) * 0.5)
+      neg <- !pos & uw <= 0
+      b <- -uw[neg]
+      b[!(b > fw[neg])] <- fw[neg][!(b > fw[neg])]
+      v[neg] <- -exp(log(-lw[neg]) - (log(-lw[neg]) - log(b)) * 0.5)
+      v[v < lw] <- lw[v < lw]
+      v[v > uw] <- uw[v > uw]
+      x[wide] <- v
     }
-    # The first point whose side differs from lo's; hi's always does. A
-    # point that rounds onto an end takes that end's side untested.
-    changed <- test(x, open) != atLo[open]
+    # A point that rounds onto an end takes that end's side untested.
+    changed <- test(x, ids[open]) != atLo[open]
     changed[x == u] <- TRUE
     changed[x == l & x != u] <- FALSE
-    at <- which(changed)
-    j <- rep.int(cuts, m)
-    if (length(at)) {
-      # the last assignment to a row wins, so assign in reverse
-      at <- at[length(at):1]
-      j[(at - 1L) %% m + 1L] <- (at - 1L) %/% m + 1L
-    }
-    # l, the cut points and u, column by column: cut j of row r is at j m + r
-    ends <- c(l, x, u)
-    r <- seq_len(m)
-    l <- ends[(j - 1L) * m + r]
-    u <- ends[j * m + r]
+    u[changed] <- x[changed]
+    l[!changed] <- x[!changed]
   }
   list(lo = lo, hi = hi)
 }
@@ -146,15 +137,11 @@ guessCrossings <- function(lo, hi, atLo, sets, a) {
   list(lo = lo, hi = hi)
 }
 
-# Crossings of the bound through alpha, each bracket of set sets[i]
-# halved until it is at most `tol` wide or its ends are neighbouring
-# doubles. The points are those of narrow(bisect = TRUE), whatever the
-# number of brackets, so that a set's crossings do not depend on what is
-# searched beside it; a few brackets are bisected one by one, where R's
-# cost per operation, not per element, dominates.
+# Crossings of the bound through alpha: narrow() with aboveAt(), but a
+# few brackets with the bound written into the loop.
 bisectCrossings <- function(lo, hi, atLo, sets, a, tol) {
   if (length(lo) > 8L) {
-    return(narrow(lo, hi, atLo, function(x, k) aboveAt(x, a, sets[k]), tol, bisect = TRUE))
+    return(narrow(lo, hi, atLo, function(x, k) aboveAt(x, a, k), tol, sets))
   }
   for (i in seq_along(lo)) {
     k <- sets[i]
@@ -166,12 +153,11 @@ bisectCrossings <- function(lo, hi, atLo, sets, a, tol) {
   list(lo = lo, hi = hi)
 }
 
-# One bracket [l, u] of one set, lo's side atLo: narrow()'s halving (its
-# midpoint, its geometric cut where the bracket spans more than a factor
-# of 4, its stopping rule) with the bound's arithmetic written in, so that
-# each step is a few dozen scalar operations and no call.
-bisectOne <- eval(bquote(function(l, u, atLo, tol, alpha, offset, scale, shift, drift,
-                                  step, span) {
+# narrow()'s halving of one bracket [l, u], lo's side atLo, as a loop of
+# scalar steps: its midpoint, its geometric cut where the bracket spans
+# more than a factor of 4, its stopping rule. `side` is the expression that
+# says whether point z's side differs from lo's.
+halving <- function(side) bquote({
   floor <- if (tol < 2^-1074) 2^-1074 else tol
   repeat {
     z <- ((u - l) * 0.5) + l
@@ -189,14 +175,24 @@ bisectOne <- eval(bquote(function(l, u, atLo, tol, alpha, offset, scale, shift, 
       if (z < l) z <- l
       if (z > u) z <- u
     }
-    changed <- if (z == u) TRUE else if (z == l) FALSE else {
-      .(boundTerms)
-      bound <- .(boundCapped)
-      !(bound <= alpha) != atLo
-    }
+    changed <- if (z == u) TRUE else if (z == l) FALSE else .(side)
     if (changed) u <- z else l <- z
   }
   c(l, u)
+})
+
+# One bracket of bracket k of test(x, k).
+halveOne <- eval(bquote(function(l, u, atLo, tol, test, k) .(halving(quote(test(z, k) != atLo)))))
+
+# One bracket of one set's crossing, with the bound's arithmetic written
+# in, so that each step is a few dozen scalar operations and no call.
+bisectOne <- eval(bquote(function(l, u, atLo, tol, alpha, offset, scale, shift, drift,
+                                  step, span) {
+  .(halving(bquote({
+    .(boundTerms)
+    bound <- .(boundCapped)
+    !(bound <= alpha) != atLo
+  })))
 }))
 
 # Per parameter set (vectors a$alpha ... a$span of one length, checked):
@@ -278,9 +274,8 @@ stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "") {
       # above alpha between the centres. Only the others need h's zeros.
       hard <- which(is.na(dip) & !((cb - ca) * (cb - ca) < 2 * pmin(wa, wb)))
       if (length(hard)) {
-        crit <- criticalPoints(ca[hard], cb[hard], wa[hard], wb[hard], Wa[hard], Wb[hard],
-                               above = function(z, k) aboveAt(z, a, sets[hard[k]]))
-        points[pair[hard], 2:4] <- pickExtrema(crit, a, sets[hard])
+        points[pair[hard], 3L] <- dipBottom(ca[hard], cb[hard], wa[hard], wb[hard], Wa[hard],
+                                            Wb[hard], function(z, k) aboveAt(z, a, sets[hard[k]]))
       }
     }
     points[points < 0] <- NA
@@ -351,47 +346,53 @@ dipWitness <- function(ca, cb, wa, wb, Wa, Wb, above) {
   out
 }
 
-# The zeros of h for pairs of distinct centres ca < cb, each as a bracket
-# of neighbouring doubles, or a wider one that settles the extremum's side
-# (above(z, k): whether the bound of pair k exceeds alpha at z): list(lo,
-# hi) as matrices of three columns, NA where there is no such zero, and the
-# centres.
-criticalPoints <- function(ca, cb, wa, wb, Wa, Wb, above) {
+# At points x of pairs k, with p = x - ca and q = cb - x: p^2 q^2 h'', p q
+# h' and h, each in a form that keeps its sign where p^2 or q^2 overflows.
+h2At <- quote({
+  p <- x - ca[k]
+  q <- cb[k] - x
+  g <- (p - q) * (p + q)
+  curved <- curve[k] != 0
+  g[curved] <- (g + 2 * (p * q) * ((p * q) * curve[k]))[curved]
+  g
+})
+h1At <- quote({
+  p <- x - ca[k]
+  q <- cb[k] - x
+  (p + q) - 2 * p * q * (p / wa[k] + q / wb[k])
+})
+h0At <- quote({
+  p <- x - ca[k]
+  q <- cb[k] - x
+  log(p) - log(q) + k0[k] + (q / rb[k] - p / ra[k]) * (q / rb[k] + p / ra[k])
+})
+
+# For pairs of distinct centres ca < cb without a cheap witness, f's
+# minimum between its two maxima, where there is one: a point of its
+# bracket that tests at most alpha (above(z, k): whether the bound of pair
+# k exceeds alpha at z), or NA where f has one maximum or its minimum
+# tests above alpha at both neighbouring doubles around it.
+dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
   np <- length(ca)
   ra <- sqrt(wa)
   rb <- sqrt(wb)
   curve <- 1 / wb - 1 / wa
   k0 <- log(Wa) - log(wa) - log(Wb) + log(wb)
-  # p^2 q^2 h'', p q h' and h, each in a form that keeps its sign where
-  # p^2 or q^2 overflows, and the sides that the searches test.
-  h2 <- function(x, k) {
-    p <- x - ca[k]
-    q <- cb[k] - x
-    g <- (p - q) * (p + q)
-    curved <- curve[k] != 0
-    g[curved] <- (g + 2 * (p * q) * ((p * q) * curve[k]))[curved]
-    g
-  }
-  h1 <- function(x, k) {
-    p <- x - ca[k]
-    q <- cb[k] - x
-    (p + q) - 2 * p * q * (p / wa[k] + q / wb[k])
-  }
-  h0 <- function(x, k) {
-    p <- x - ca[k]
-    q <- cb[k] - x
-    log(p) - log(q) + k0[k] + (q / rb[k] - p / ra[k]) * (q / rb[k] + p / ra[k])
-  }
+  # p^2 q^2 h'', p q h' and h, and the sides that the searches test, each
+  # one call: a search makes a call per point.
+  h2 <- function(x, k) .(h2At)
+  h1 <- function(x, k) .(h1At)
+  h0 <- function(x, k) .(h0At)
   h2neg <- function(x, k) {          # h'' < 0
-    g <- h2(x, k)
+    g <- .(h2At)
     !is.na(g) & g < 0
   }
   h1pos <- function(x, k) {          # h' > 0
-    g <- h1(x, k)
+    g <- .(h1At)
     !is.na(g) & g > 0
   }
   hneg <- function(x, k) {           # h < 0, where f rises
-    g <- h0(x, k)
+    g <- .(h0At)
     !is.na(g) & g < 0
   }
   inside <- function(b, k) {
@@ -413,8 +414,7 @@ criticalPoints <- function(ca, cb, wa, wb, Wa, Wb, above) {
     # where neither that nor h'(x) < 0 settles it, the bend goes on to
     # neighbouring doubles.
     width <- (cb[maybe] - ca[maybe]) * 2^-20
-    b <- narrow(ca[maybe], cb[maybe], rep(TRUE, length(maybe)),
-                function(x, k) h2neg(x, maybe[k]), width)
+    b <- narrow(ca[maybe], cb[maybe], rep(TRUE, length(maybe)), h2neg, width, maybe)
     bend <- inside(b, maybe)
     below <- !h1pos(bend, maybe)
     p <- bend - ca[maybe]
@@ -425,8 +425,7 @@ criticalPoints <- function(ca, cb, wa, wb, Wa, Wb, above) {
     none <- !below & g1 > 2 * abs(g2) * ((b$hi - b$lo) / (p * q))
     open <- which(!below & !(!is.na(none) & none))
     if (length(open)) {
-      fine <- narrow(b$lo[open], b$hi[open], rep(TRUE, length(open)),
-                     function(x, k) h2neg(x, maybe[open[k]]), 0)
+      fine <- narrow(b$lo[open], b$hi[open], rep(TRUE, length(open)), h2neg, 0, maybe[open])
       bend[open] <- inside(fine, maybe[open])
       below[open] <- !h1pos(bend[open], maybe[open])
     }
@@ -446,8 +445,8 @@ criticalPoints <- function(ca, cb, wa, wb, Wa, Wb, above) {
     # either end serves as the piece's end. Sets where either bracket does
     # not settle this go on to neighbouring doubles.
     width <- rep((cb[dip] - ca[dip]) * 2^-20, 2L)
-    z <- narrow(c(ca[dip], bend), c(bend, cb[dip]), rep(c(TRUE, FALSE), each = nd),
-                function(x, k) h1pos(x, twice[k]), width)
+    z <- narrow(c(ca[dip], bend), c(bend, cb[dip]), rep(c(TRUE, FALSE), each = nd), h1pos,
+                width, twice)
     hv <- function(x, k) {
       p <- x - ca[k]
       q <- cb[k] - x
@@ -465,98 +464,42 @@ criticalPoints <- function(ca, cb, wa, wb, Wa, Wb, above) {
     open <- which(!(keeps[seq_len(nd)] & keeps[nd + seq_len(nd)]))
     if (length(open)) {
       both <- c(open, nd + open)
-      fine <- narrow(z$lo[both], z$hi[both], rep(c(TRUE, FALSE), each = length(open)),
-                     function(x, k) h1pos(x, twice[both[k]]), 0)
+      fine <- narrow(z$lo[both], z$hi[both], rep(c(TRUE, FALSE), each = length(open)), h1pos,
+                     0, twice[both])
       z$lo[both] <- fine$lo
       z$hi[both] <- fine$hi
     }
     ends[dip, 2] <- inside(list(lo = z$lo[seq_len(nd)], hi = z$hi[seq_len(nd)]), dip)
     ends[dip, 3] <- z$lo[nd + seq_len(nd)]
   }
-  neg <- cbind(TRUE, hneg(ends[, 2], all), hneg(ends[, 3], all), FALSE)
-  # One piece where h' has no dip; else three.
-  one <- is.na(ends[, 2])
-  ends[one, 2] <- cb[one]
-  neg[one, 2] <- FALSE
-  # Every piece whose ends' signs differ holds one zero of h: all in one search.
-  piece <- which(cbind(neg[, 1:3] != neg[, 2:4] & !cbind(FALSE, one, one)), arr.ind = FALSE)
-  set <- (piece - 1L) %% np + 1L
-  col <- (piece - 1L) %/% np + 1L
-  from <- ends[cbind(set, col)]
-  rises <- neg[cbind(set, col)]
-  to <- ends[cbind(set, col + 1L)]
-  rise <- function(x, k) hneg(x, set[k])
-  # First to 2^-20 of each piece: a maximum whose bracket's ends both test
-  # above alpha is above it wherever it lies between them, and a minimum
-  # whose ends both test below is below; only the others go on to
-  # neighbouring doubles.
-  z <- narrow(from, to, rises, rise, (to - from) * 2^-20)
-  atLo <- above(z$lo, set)
-  atHi <- above(z$hi, set)
-  open <- which(!((rises & atLo & atHi) | (!rises & !atLo & !atHi)))
+  # f has a minimum between its maxima only where h changes sign at both
+  # zeros of h': h > 0 at the first, h < 0 at the second. Then the
+  # minimum is h's zero between them, where h falls.
+  out <- rep(NA_real_, np)
+  low <- which(!is.na(ends[, 2]))
+  low <- low[!hneg(ends[low, 2], low) & hneg(ends[low, 3], low)]
+  if (!length(low)) return(out)
+  from <- ends[low, 2]
+  to <- ends[low, 3]
+  # First to 2^-20 of the piece; where both ends still test above alpha,
+  # on to neighbouring doubles, between which the minimum lies.
+  z <- narrow(from, to, rep(FALSE, length(low)), hneg, (to - from) * 2^-20, low)
+  atLo <- above(z$lo, low)
+  atHi <- above(z$hi, low)
+  open <- which(atLo & atHi)
   if (length(open)) {
-    fine <- narrow(z$lo[open], z$hi[open], rises[open], function(x, k) rise(x, open[k]), 0)
+    fine <- narrow(z$lo[open], z$hi[open], rep(FALSE, length(open)), hneg, 0, low[open])
     z$lo[open] <- fine$lo
     z$hi[open] <- fine$hi
+    atLo[open] <- above(fine$lo, low[open])
+    atHi[open] <- above(fine$hi, low[open])
   }
-  lo <- hi <- matrix(NA, np, 3L)
-  lo[piece] <- z$lo
-  hi[piece] <- z$hi
-  list(lo = lo, hi = hi, ca = ca, cb = cb)
-}
-
-# From the critical points, the points to test. The candidates, in order
-# along [ca, cb]: both centres and the doubles next to them (a spike
-# narrower than a double's spacing peaks at its centre, with its own
-# critical points between two doubles), each end of each zero's bracket,
-# and the zeros of h'. The minimum is the candidate whose bound lies
-# deepest below the largest bound on each side of it, the maxima those
-# largest bounds; where no candidate dips, the one maximum is the largest.
-# Three columns: first maximum, minimum, second maximum (NA for none).
-pickExtrema <- function(crit, a, sets) {
-  np <- length(sets)
-  near <- function(x, by) x + by * pmax(abs(x) * 2^-52, 2^-1074)
-  cand <- cbind(crit$ca, near(crit$ca, 1), crit$lo, crit$hi, near(crit$cb, -1), crit$cb)
-  cand[cand < crit$ca | cand > crit$cb] <- NA
-  nc <- ncol(cand)
-  # each row in order along z, missing candidates last
-  if (np == 1L) {
-    cand <- matrix(cand[order(cand, na.last = TRUE)], 1L)
-  } else {
-    o <- matrix(order(row(cand), cand, na.last = TRUE), np, nc, byrow = TRUE)
-    cand <- matrix(cand[o], np, nc)
-  }
-  v <- matrix(boundArithmetic(as.vector(cand), a$offset[sets], a$scale[sets], a$shift[sets],
-                              a$drift[sets], a$step[sets], a$span[sets]), np)
-  # a NaN bound tests above, so it counts as the largest
-  v[is.nan(v)] <- Inf
-  v[is.na(cand)] <- -Inf
-  if (np == 1L) {
-    before <- matrix(cummax(v), 1L)
-    after <- matrix(rev(cummax(rev(v))), 1L)
-  } else {
-    before <- after <- v
-    for (j in seq_len(nc)[-1]) before[, j] <- pmax(before[, j - 1L], v[, j])
-    for (j in rev(seq_len(nc - 1L))) after[, j] <- pmax(after[, j + 1L], v[, j])
-  }
-  dip <- pmin(before, after) - v
-  dip[is.na(cand) | is.nan(dip)] <- -Inf
-  dip[, c(1L, nc)] <- -Inf
-  j <- firstMax(dip)
-  rows <- seq_len(np)
-  two <- dip[cbind(rows, j)] > 0
-  best <- function(keep) {
-    s <- v
-    s[!keep] <- -Inf
-    cand[cbind(rows, firstMax(s))]
-  }
-  cols <- col(v)
-  out <- matrix(NA_real_, np, 3L)
-  out[, 1L] <- best(!two | cols < j)
-  out[two, 2L] <- cand[cbind(rows, j)][two]
-  out[two, 3L] <- best(cols > j)[two]
+  bottom <- z$hi
+  bottom[!atLo] <- z$lo[!atLo]
+  bottom[atLo & atHi] <- NA
+  out[low] <- bottom
   out
-}
+}))
 
 # The column of each row's first largest value.
 firstMax <- function(m) {
