@@ -127,6 +127,15 @@ exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) 
 # double vectors of one length, zero where any argument has length zero.
 # Arguments named in `nanOk` may be NaN (not NA).
 parameterSets <- function(x, call, nanOk = character(0)) {
+  # one bare number each, as most calls pass: nothing to check further
+  single <- TRUE
+  for (v in x) {
+    if (!(is.double(v) && length(v) == 1L && is.null(attributes(v)) && !is.na(v))) {
+      single <- FALSE
+      break
+    }
+  }
+  if (single) return(x)
   for (name in names(x)) {
     v <- x[[name]]
     if (!(is.numeric(v) || is.logical(v) || is.null(v))) {

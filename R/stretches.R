@@ -106,20 +106,20 @@ guessCrossings <- function(lo, hi, atLo, sets, a) {
   shape <- boundArithmetic(0, a$offset[sets], a$scale[sets], a$shift[sets], a$drift[sets],
                            a$step[sets], a$span[sets], terms = TRUE)
   alpha <- a$alpha[sets]
-  way <- ifelse(atLo, 1, -1)
+  way <- 2 * atLo - 1
   flank <- function(c, w, W) {
     g <- c + way * sqrt(w * log(W / alpha))
     g[is.na(g) | !(g > lo & g < hi)] <- NA
     g
   }
-  g <- cbind(flank(shape$c1, shape$w1, 1), flank(shape$c2, shape$w2, shape$steps))
   # the flank point farthest along: the crossing lies beyond each
-  near <- ifelse(atLo, pmax(g[, 1], g[, 2], na.rm = TRUE), pmin(g[, 1], g[, 2], na.rm = TRUE))
+  near <- flank(shape$c1, shape$w1, 1)
+  g2 <- flank(shape$c2, shape$w2, shape$steps)
+  second <- !is.na(g2) & (is.na(near) | (g2 > near) == atLo)
+  near[second] <- g2[second]
   k <- which(!is.na(near))
   if (!length(k)) return(list(lo = lo, hi = hi))
-  far <- near[k] + way[k] * ((hi[k] - lo[k]) * 2^-24)
-  far[far > hi[k]] <- hi[k]
-  far[far < lo[k]] <- lo[k]
+  far <- pmax(pmin(near[k] + way[k] * ((hi[k] - lo[k]) * 2^-24), hi[k]), lo[k])
   p1 <- pmin(near[k], far)
   p2 <- pmax(near[k], far)
   side <- aboveAt(c(p1, p2), a, c(sets[k], sets[k]))
@@ -304,7 +304,11 @@ farPoint <- function(shape, on1, on2, a, sets) {
     z
   }
   far <- pmax(reach(on1, shape$c1, shape$w1, 1), reach(on2, shape$c2, shape$w2, shape$steps))[sets]
-  top <- pmax(ifelse(on1, shape$c1, -Inf), ifelse(on2, shape$c2, -Inf))[sets]
+  top1 <- shape$c1
+  top1[!on1] <- -Inf
+  top2 <- shape$c2
+  top2[!on2] <- -Inf
+  top <- pmax(top1, top2)[sets]
   ok <- !is.na(far) & far > top & far < dblMax & far > 0
   ok[ok] <- !aboveAt(far[ok], a, sets[ok])
   far[!ok] <- dblMax
@@ -335,14 +339,14 @@ dipWitness <- function(ca, cb, wa, wb, Wa, Wb, above) {
     (q / rb - p / ra) * (q / rb + p / ra)
   slope <- 1 / p + 1 / q - 2 * q / wb - 2 * p / wa
   z1 <- z0 - h / slope
-  z <- cbind(z0, z1, ca * 0.5 + cb * 0.5)
-  z[is.na(z) | !(z > ca & z < cb)] <- NA
-  ok <- !is.na(z)
-  below <- matrix(FALSE, np, 3L)
-  below[ok] <- !above(z[ok], row(z)[ok])
-  j <- firstMax(below)
-  out <- z[cbind(seq_len(np), j)]
-  out[!below[cbind(seq_len(np), j)]] <- NA
+  z <- c(z0, z1, ca * 0.5 + cb * 0.5)
+  k <- rep.int(seq_len(np), 3L)
+  ok <- which(!is.na(z) & z > ca[k] & z < cb[k])
+  below <- ok[!above(z[ok], k[ok])]
+  # the first that tests at most alpha, in the order tried
+  below <- rev(below)
+  out <- rep(NA_real_, np)
+  out[k[below]] <- z[below]
   out
 }
 
@@ -579,12 +583,14 @@ crossings <- function(points, regular, a, centres) {
   last <- !nxt
   starts <- which(side & (first | !c(FALSE, side[-m])))
   ends <- which(side & (last | !c(side[-1L], FALSE)))
-  fromAt <- rep(NA_real_, m)
-  fromAt[change + 1L] <- ifelse(side[change + 1L], b$hi, NA)
-  toAt <- rep(NA_real_, m)
-  toAt[change] <- ifelse(side[change], b$hi, NA)
-  from <- ifelse(first[starts], 0, fromAt[starts])
+  # a crossing is the from of the point after it and the to of the one before
+  fromAt <- toAt <- rep(NA_real_, m)
+  fromAt[change + 1L] <- b$hi
+  toAt[change] <- b$hi
+  from <- fromAt[starts]
+  from[first[starts]] <- 0
   # the largest double above alpha: the stretch does not end
-  to <- ifelse(last[ends], Inf, toAt[ends])
+  to <- toAt[ends]
+  to[last[ends]] <- Inf
   list(set = at[starts], from = from, to = to)
 }
