@@ -119,9 +119,9 @@ guessCrossings <- function(lo, hi, atLo, sets, a) {
   near[second] <- g2[second]
   k <- which(!is.na(near))
   if (!length(k)) return(list(lo = lo, hi = hi))
-  far <- pmax(pmin(near[k] + way[k] * ((hi[k] - lo[k]) * 2^-24), hi[k]), lo[k])
-  p1 <- pmin(near[k], far)
-  p2 <- pmax(near[k], far)
+  far <- pmax.int(pmin.int(near[k] + way[k] * ((hi[k] - lo[k]) * 2^-24), hi[k]), lo[k])
+  p1 <- pmin.int(near[k], far)
+  p2 <- pmax.int(near[k], far)
   side <- aboveAt(c(p1, p2), a, c(sets[k], sets[k]))
   m <- length(k)
   s1 <- side[seq_len(m)] != atLo[k]
@@ -265,17 +265,14 @@ stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "") {
       # Each centre tests above alpha: its term is its full weight there, at
       # least 1, and alpha < 1. So there are two stretches exactly where some
       # point between the centres tests at most alpha, and one where none
-      # does; a few points where the dip is likely deepest settle most sets.
-      dip <- dipWitness(ca, cb, wa, wb, Wa, Wb, function(z, k) aboveAt(z, a, sets[k]))
+      # does. With (cb - ca)^2 < 2 min(wa, wb), h' > 0 throughout: f has one
+      # maximum, and no point between the centres dips.
       points[pair, 2L] <- ca
-      points[pair, 3L] <- dip
       points[pair, 4L] <- cb
-      # No witness, and h' > 0 throughout: f has one maximum, and it stays
-      # above alpha between the centres. Only the others need h's zeros.
-      hard <- which(is.na(dip) & !((cb - ca) * (cb - ca) < 2 * pmin(wa, wb)))
-      if (length(hard)) {
-        points[pair[hard], 3L] <- dipBottom(ca[hard], cb[hard], wa[hard], wb[hard], Wa[hard],
-                                            Wb[hard], function(z, k) aboveAt(z, a, sets[hard[k]]))
+      two <- which(!((cb - ca) * (cb - ca) < 2 * pmin.int(wa, wb)))
+      if (length(two)) {
+        points[pair[two], 3L] <- dipBottom(ca[two], cb[two], wa[two], wb[two], Wa[two], Wb[two],
+                                           function(z, k) aboveAt(z, a, sets[two[k]]))
       }
     }
     points[points < 0] <- NA
@@ -303,12 +300,12 @@ farPoint <- function(shape, on1, on2, a, sets) {
     z[!on] <- -Inf
     z
   }
-  far <- pmax(reach(on1, shape$c1, shape$w1, 1), reach(on2, shape$c2, shape$w2, shape$steps))[sets]
+  far <- pmax.int(reach(on1, shape$c1, shape$w1, 1), reach(on2, shape$c2, shape$w2, shape$steps))[sets]
   top1 <- shape$c1
   top1[!on1] <- -Inf
   top2 <- shape$c2
   top2[!on2] <- -Inf
-  top <- pmax(top1, top2)[sets]
+  top <- pmax.int(top1, top2)[sets]
   ok <- !is.na(far) & far > top & far < dblMax & far > 0
   ok[ok] <- !aboveAt(far[ok], a, sets[ok])
   far[!ok] <- dblMax
@@ -319,35 +316,6 @@ farPoint <- function(shape, on1, on2, a, sets) {
 aboveAt <- function(z, a, k) {
   !(boundArithmetic(z, a$offset[k], a$scale[k], a$shift[k], a$drift[k], a$step[k],
                     a$span[k]) <= a$alpha[k])
-}
-
-# For pairs of distinct centres ca < cb, a point strictly between them
-# that tests at most alpha (above(z, k) being false), or NA where none of
-# the few tried does: where the terms' scaled distances match, that point
-# after one Newton step on h (the zero of h there is f's minimum when the
-# bumps stand apart), and the midpoint. Written as weighted sums, so that
-# nothing overflows where the centres lie far apart.
-dipWitness <- function(ca, cb, wa, wb, Wa, Wb, above) {
-  np <- length(ca)
-  ra <- sqrt(wa)
-  rb <- sqrt(wb)
-  t <- ra / (ra + rb)
-  z0 <- ca * (1 - t) + cb * t
-  p <- z0 - ca
-  q <- cb - z0
-  h <- log(p) - log(q) + (log(Wa) - log(wa) - log(Wb) + log(wb)) +
-    (q / rb - p / ra) * (q / rb + p / ra)
-  slope <- 1 / p + 1 / q - 2 * q / wb - 2 * p / wa
-  z1 <- z0 - h / slope
-  z <- c(z0, z1, ca * 0.5 + cb * 0.5)
-  k <- rep.int(seq_len(np), 3L)
-  ok <- which(!is.na(z) & z > ca[k] & z < cb[k])
-  below <- ok[!above(z[ok], k[ok])]
-  # the first that tests at most alpha, in the order tried
-  below <- rev(below)
-  out <- rep(NA_real_, np)
-  out[k[below]] <- z[below]
-  out
 }
 
 # At points x of pairs k, with p = x - ca and q = cb - x: p^2 q^2 h'', p q
@@ -405,12 +373,58 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
     at[low] <- b$hi[low]
     at
   }
+  newton <- function(x, k) {
+    g <- .(h0At)
+    x - g / (1 / p + 1 / q - 2 * q / wb[k] - 2 * p / wa[k])
+  }
   all <- seq_len(np)
-  # Ends of h's monotone pieces, with the sign of h at each.
+  out <- rep(NA_real_, np)
+  # out[k] becomes the first point z of pair k, in the order given, that
+  # lies between the centres and tests at most alpha.
+  firstBelow <- function(z, k) {
+    ok <- which(!is.na(z) & z > ca[k] & z < cb[k] & is.na(out[k]))
+    below <- rev(ok[!above(z[ok], k[ok])])
+    out[k[below]] <<- z[below]
+  }
+  # First a few points where the dip is likely deepest: where the terms'
+  # scaled distances match (written as a weighted sum, so that nothing
+  # overflows where the centres lie far apart) and the midpoint; then the
+  # first after six Newton steps on h, which from there reach f's minimum
+  # where the bumps stand apart.
+  t <- ra / (ra + rb)
+  guess <- ca * (1 - t) + cb * t
+  firstBelow(c(guess, ca * 0.5 + cb * 0.5), c(all, all))
+  open <- which(is.na(out))
+  if (!length(open)) return(out)
+  z <- guess[open]
+  for (i in 1:6) {
+    z <- newton(z, open)
+    z[is.na(z) | !(z > ca[open] & z < cb[open])] <- NA
+  }
+  firstBelow(z, open)
+  z <- z[is.na(out[open])]
+  open <- which(is.na(out))
+  if (!length(open)) return(out)
+  # f's minimum, if any, is h's zero between the zeros of h', where h
+  # falls through 0. A small bracket around the last step with h' < 0 at
+  # both ends (so throughout, h' being convex) and h > 0 at its left end,
+  # h < 0 at its right, holds it; elsewhere the zeros of h' are searched.
+  from <- to <- tol <- rep(NA_real_, np)
+  d <- (cb[open] - ca[open]) * 2^-20
+  x1 <- z - d
+  x2 <- z + d
+  close <- !is.na(z) & x1 > ca[open] & x2 < cb[open]
+  i <- which(close)
+  k <- open[i]
+  test <- h1(x1[i], k) < 0 & h1(x2[i], k) < 0 & h0(x1[i], k) > 0 & h0(x2[i], k) < 0
+  close[i] <- !is.na(test) & test
+  from[open[close]] <- x1[close]
+  to[open[close]] <- x2[close]
+  tol[open[close]] <- x2[close] - x1[close]
+  rest <- open[!close]
+  # Ends of h's monotone pieces.
   ends <- cbind(ca, NA, NA, cb)
-  # With (cb - ca)^2 < 2 min(wa, wb), h' > 0 throughout: one piece. Else
-  # h' dips below 0 where it does around the zero of h''.
-  maybe <- which(!((cb - ca) * (cb - ca) < 2 * pmin(wa, wb)))
+  maybe <- rest[!((cb[rest] - ca[rest]) * (cb[rest] - ca[rest]) < 2 * pmin.int(wa[rest], wb[rest]))]
   if (length(maybe)) {
     # The bend first to 2^-20 of [ca, cb]. h' is convex, so over the
     # bracket it stays above its value at a point x less |h''(x)| times the
@@ -461,9 +475,9 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
     at <- hv(c(z$lo, z$hi), c(twice, twice))
     m <- 2L * nd
     ix <- seq_len(m)
-    moves <- 2 * pmax(abs(at$slope[ix]), abs(at$slope[m + ix])) * (z$hi - z$lo)
+    moves <- 2 * pmax.int(abs(at$slope[ix]), abs(at$slope[m + ix])) * (z$hi - z$lo)
     keeps <- (at$h[ix] > 0) == (at$h[m + ix] > 0) &
-      pmin(abs(at$h[ix]), abs(at$h[m + ix])) > moves + at$slack[ix] + at$slack[m + ix]
+      pmin.int(abs(at$h[ix]), abs(at$h[m + ix])) > moves + at$slack[ix] + at$slack[m + ix]
     keeps[is.na(keeps)] <- FALSE
     open <- which(!(keeps[seq_len(nd)] & keeps[nd + seq_len(nd)]))
     if (length(open)) {
@@ -479,15 +493,16 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
   # f has a minimum between its maxima only where h changes sign at both
   # zeros of h': h > 0 at the first, h < 0 at the second. Then the
   # minimum is h's zero between them, where h falls.
-  out <- rep(NA_real_, np)
-  low <- which(!is.na(ends[, 2]))
+  low <- rest[!is.na(ends[rest, 2])]
   low <- low[!hneg(ends[low, 2], low) & hneg(ends[low, 3], low)]
+  from[low] <- ends[low, 2]
+  to[low] <- ends[low, 3]
+  tol[low] <- (to[low] - from[low]) * 2^-20
+  low <- which(!is.na(from))
   if (!length(low)) return(out)
-  from <- ends[low, 2]
-  to <- ends[low, 3]
   # First to 2^-20 of the piece; where both ends still test above alpha,
   # on to neighbouring doubles, between which the minimum lies.
-  z <- narrow(from, to, rep(FALSE, length(low)), hneg, (to - from) * 2^-20, low)
+  z <- narrow(from[low], to[low], rep(FALSE, length(low)), hneg, tol[low], low)
   atLo <- above(z$lo, low)
   atHi <- above(z$hi, low)
   open <- which(atLo & atHi)
