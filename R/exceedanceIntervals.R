@@ -22,18 +22,22 @@
 #' level there are then at most two stretches; the cap at 1 changes none of
 #' this.
 #'
-#' The function finds those critical points (each to neighbouring doubles),
-#' tests 0, the maxima, the minimum between them and the largest double as
-#' [findZ()] tests a point (a point is above `alpha` unless its bound is at
-#' most `alpha`, so a NaN bound counts as above), and between two tested
-#' points on different sides, where the bound is monotone, narrows the one
-#' crossing by bisection to 1e-10, or to neighbouring doubles where doubles
-#' are spaced wider than that. So:
+#' The function tests 0, both centres, a point between them and a point
+#' past both as [findZ()] tests a point (a point is above `alpha` unless its
+#' bound is at most `alpha`, so a NaN bound counts as above). Each centre is
+#' above an `alpha` below 1, its term being its full weight there, so there
+#' are two stretches exactly where some point between the centres is not.
+#' Such a point is sought where the dip is likely deepest and, failing that,
+#' at the bound's minimum, the middle zero of \eqn{h}{h}, found to
+#' neighbouring doubles where it matters. Between two tested points on
+#' different sides the bound crosses `alpha` once, and the function narrows
+#' that crossing by bisection to 1e-10, or to neighbouring doubles where
+#' doubles are spaced wider than that. So:
 #'
 #' * `from` is 0 or a point that tests above `alpha`; `to` is a point that
 #'   does not, within 1e-10 (or one double) of a point that does.
 #' * Every centre at which the bound exceeds `alpha` lies in a row, however
-#'   narrow its term: a maximum is tested at the centre too.
+#'   narrow its term: both centres are tested.
 #' * Where rounding puts the bound within a few units in the last place of
 #'   `alpha` over a width (a dip that only touches `alpha`, say), the bound
 #'   there may test either way from one point to the next; the answer is
@@ -80,13 +84,14 @@
 #'   never exceeds `alpha` at `z >= 0` has no rows.
 #'
 #' @section Cost:
-#' Bounded for every input: per parameter set at most six searches for the
-#' critical points (in three steps: the zero of \eqn{h''}{h''}, those of
-#' \eqn{h'}{h'}, those of \eqn{h}{h}; each first to 2^-20 of its span, and
-#' on only where that leaves its question open) and four for the crossings,
-#' each cutting its bracket into pieces (geometrically where it spans orders
-#' of magnitude), so that each ends within about 17 rounds, whatever the
-#' magnitudes. Many sets in one call share every round. Memory grows with
+#' Bounded for every input: per parameter set a few points tested at once;
+#' where they leave the dip open, at most four searches for the bound's
+#' minimum (the zero of \eqn{h''}{h''}, those of \eqn{h'}{h'}, the middle
+#' zero of \eqn{h}{h}); and at most four for the crossings. Each search
+#' halves its bracket, geometrically where it spans orders of magnitude, so
+#' that it ends within about 65 halvings whatever the magnitudes. Many sets
+#' in one call share every halving; a call with a few brackets halves them
+#' one by one, through the same points. Memory grows with
 #' the number of sets, not with their values. `make bench` prints the cost
 #' of one call as a number of [findZ()] searches at the worked values
 #' (`alpha = 0.05`, `offset = 0.3`, `scale = 0.7`, `shift = 0.2`,

@@ -12,35 +12,40 @@
 # maximum. Above any level there are then at most two stretches, and the
 # cap changes none of this.
 #
-# Search. The zeros of h'' and h' to 2^-20 of [ca, cb], or to neighbouring
-# doubles where that does not settle whether h' dips below 0 or whether h
-# keeps its sign around its extremum; those of h until their side of alpha
-# is settled; the maxima and the minimum chosen among
-# them, the centres and the doubles beside the centres; then the points 0,
-# the maxima, the minimum and a point past both centres where the bound is
-# at most alpha (or the largest double), each tested as findZ() tests a
-# point. Between two tested points on different sides f is monotone, and
-# one crossing is narrowed and snapped to a canonical point within 1e-10.
-# Four tested points before the last make at most two runs above alpha,
-# however close to alpha rounding puts them.
+# Search. Each centre tests above alpha (its term is its full weight there,
+# at least 1, and alpha < 1), so there are two stretches exactly where some
+# point between the centres tests at most alpha. Such a point is sought
+# where the dip is likely deepest (where the terms' scaled distances match,
+# the midpoint, and six Newton steps on h from the first), and failing that
+# at f's minimum: h's zero between the zeros of h', around the zero of h'',
+# each first to 2^-20 of [ca, cb] and on to neighbouring doubles only where
+# that leaves a sign open. Then 0, ca, that point, cb and a point past both
+# centres where the bound tests at most alpha (or the largest double) are
+# tested as findZ() tests a point. With at most one minimum between the
+# centres, the bound crosses alpha once between two neighbouring tested
+# points on different sides, and that crossing is narrowed and snapped to
+# a canonical point within 1e-10. The centres testing above, those points
+# make at most two runs above alpha, however close to alpha rounding puts
+# the rest.
 
 dblMax <- .Machine$double.xmax
 
-# Halves each bracket [lo, hi] whose ends lie on different sides of
-# `test` (lo's side being `atLo`) until it is at most `tol` wide or its ends
-# are neighbouring doubles. test(x, k) gives the side of points x of
-# brackets k, where bracket i is k = ids[i]. A bracket that spans more than a factor of 4 on one side of
-# 0 is cut at its geometric midpoint, so that a search to neighbouring
-# doubles takes at most about 64 steps whatever the magnitudes; one across
-# 0 is cut at 0. A few brackets are halved one by one (halving()), where
-# R's cost per operation, not per element, dominates; the points are the
-# same either way, so a set's brackets do not depend on what is searched
-# beside it.
-narrow <- function(lo, hi, atLo, test, tol, ids = seq_along(lo)) {
+# Halves each bracket [lo, hi] whose ends lie on different sides (lo's
+# being `atLo`) until it is at most `tol` wide or its ends are neighbouring
+# doubles. Bracket i is k = ids[i] of `side`: side$at(x, k) gives the sides
+# of points x of brackets k, and side$one(l, u, atLo, tol, k) halves one
+# bracket, the same loop written for one point at a time (halving()), which
+# a few brackets take, where R's cost per operation, not per element,
+# dominates. The points are the same either way, so a set's brackets do
+# not depend on what is searched beside it. A bracket that spans more than
+# a factor of 4 on one side of 0 is cut at its geometric midpoint, so that
+# a search to neighbouring doubles takes at most about 65 steps whatever
+# the magnitudes; one across 0 is cut at 0.
+narrow <- function(lo, hi, atLo, side, tol, ids = seq_along(lo)) {
   tol <- rep_len(tol, length(lo))
   if (length(lo) <= 8L) {
     for (i in seq_along(lo)) {
-      b <- halveOne(lo[i], hi[i], atLo[i], tol[i], test, ids[i])
+      b <- side$one(lo[i], hi[i], atLo[i], tol[i], ids[i])
       lo[i] <- b[1L]
       hi[i] <- b[2L]
     }
@@ -85,7 +90,7 @@ narrow <- function(lo, hi, atLo, test, tol, ids = seq_along(lo)) {
       x[wide] <- v
     }
     # A point that rounds onto an end takes that end's side untested.
-    changed <- test(x, ids[open]) != atLo[open]
+    changed <- side$at(x, ids[open]) != atLo[open]
     changed[x == u] <- TRUE
     changed[x == l & x != u] <- FALSE
     u[changed] <- x[changed]
@@ -98,59 +103,61 @@ narrow <- function(lo, hi, atLo, test, tol, ids = seq_along(lo)) {
 # term dominates at a crossing, the bound crosses alpha just beyond the
 # point where that term alone does, W exp(-(z - c)^2 / w) = alpha at
 # z = c +- sqrt(w log(W / alpha)), on the flank the crossing's direction
-# gives (the other term only adds). That point and one 2^-24 of the
-# bracket farther on are tested, and the bracket becomes the first of the
-# three pieces they cut whose ends' sides differ, as narrow() chooses: so
-# whatever the guess is worth, one crossing stays inside.
-guessCrossings <- function(lo, hi, atLo, sets, a) {
-  shape <- boundArithmetic(0, a$offset[sets], a$scale[sets], a$shift[sets], a$drift[sets],
-                           a$step[sets], a$span[sets], terms = TRUE)
+# gives (the other term only adds). That point and two farther on are
+# tested, and the bracket becomes the first of the four pieces they cut
+# whose ends' sides differ: so whatever the guess is worth, one crossing
+# stays inside. `shape` holds the terms of every set.
+guessCrossings <- function(lo, hi, atLo, sets, a, shape) {
   alpha <- a$alpha[sets]
   way <- 2 * atLo - 1
   flank <- function(c, w, W) {
-    g <- c + way * sqrt(w * log(W / alpha))
+    g <- c[sets] + way * sqrt(w[sets] * log(W / alpha))
     g[is.na(g) | !(g > lo & g < hi)] <- NA
     g
   }
   # the flank point farthest along: the crossing lies beyond each
   near <- flank(shape$c1, shape$w1, 1)
-  g2 <- flank(shape$c2, shape$w2, shape$steps)
+  g2 <- flank(shape$c2, shape$w2, shape$steps[sets])
   second <- !is.na(g2) & (is.na(near) | (g2 > near) == atLo)
   near[second] <- g2[second]
   k <- which(!is.na(near))
   if (!length(k)) return(list(lo = lo, hi = hi))
-  far <- pmax.int(pmin.int(near[k] + way[k] * ((hi[k] - lo[k]) * 2^-24), hi[k]), lo[k])
-  p1 <- pmin.int(near[k], far)
-  p2 <- pmax.int(near[k], far)
-  side <- aboveAt(c(p1, p2), a, c(sets[k], sets[k]))
-  m <- length(k)
-  s1 <- side[seq_len(m)] != atLo[k]
-  s2 <- side[m + seq_len(m)] != atLo[k]
   l <- lo[k]
   u <- hi[k]
-  u[s1] <- p1[s1]
-  l[!s1 & s2] <- p1[!s1 & s2]
-  u[!s1 & s2] <- p2[!s1 & s2]
-  l[!s1 & !s2] <- p2[!s1 & !s2]
+  # the guess and two points 2^-40 and 2^-24 of the bracket beyond it, in
+  # ascending order, within the bracket
+  d <- (u - l) * way[k]
+  cut <- function(x) pmax.int(pmin.int(x, u), l)
+  q1 <- near[k]
+  q2 <- cut(near[k] + d * 2^-40)
+  q3 <- cut(near[k] + d * 2^-24)
+  rise <- !atLo[k]
+  q1[rise] <- q3[rise]
+  q3[rise] <- near[k][rise]
+  m <- length(k)
+  side <- aboveAt(c(q1, q2, q3), a, rep.int(sets[k], 3L)) != rep.int(atLo[k], 3L)
+  # the first piece, from lo, whose ends' sides differ
+  settled <- rep(FALSE, m)
+  for (j in 1:3) {
+    q <- switch(j, q1, q2, q3)
+    changed <- !settled & side[(j - 1L) * m + seq_len(m)]
+    u[changed] <- q[changed]
+    settled <- settled | changed
+    l[!settled] <- q[!settled]
+  }
   lo[k] <- l
   hi[k] <- u
   list(lo = lo, hi = hi)
 }
 
-# Crossings of the bound through alpha: narrow() with aboveAt(), but a
-# few brackets with the bound written into the loop.
+# Crossings of the bound through alpha, for brackets of sets `sets`.
 bisectCrossings <- function(lo, hi, atLo, sets, a, tol) {
-  if (length(lo) > 8L) {
-    return(narrow(lo, hi, atLo, function(x, k) aboveAt(x, a, k), tol, sets))
-  }
-  for (i in seq_along(lo)) {
-    k <- sets[i]
-    b <- bisectOne(lo[i], hi[i], atLo[i], tol, a$alpha[k], a$offset[k], a$scale[k],
-                   a$shift[k], a$drift[k], a$step[k], a$span[k])
-    lo[i] <- b[1L]
-    hi[i] <- b[2L]
-  }
-  list(lo = lo, hi = hi)
+  side <- list(at = function(x, k) aboveAt(x, a, k),
+               one = function(l, u, atLo, tol, k) {
+                 bisectOne(l, u, atLo, tol, a$alpha[k], a$offset[k], a$scale[k], a$shift[k],
+                           a$drift[k], a$step[k], a$span[k])
+               })
+  narrow(lo, hi, atLo, side, tol, sets)
 }
 
 # narrow()'s halving of one bracket [l, u], lo's side atLo, as a loop of
@@ -181,11 +188,10 @@ halving <- function(side) bquote({
   c(l, u)
 })
 
-# One bracket of bracket k of test(x, k).
-halveOne <- eval(bquote(function(l, u, atLo, tol, test, k) .(halving(quote(test(z, k) != atLo)))))
-
 # One bracket of one set's crossing, with the bound's arithmetic written
 # in, so that each step is a few dozen scalar operations and no call.
+# The sides of the searches for the dip are written in the same way
+# (sideOf()).
 bisectOne <- eval(bquote(function(l, u, atLo, tol, alpha, offset, scale, shift, drift,
                                   step, span) {
   .(halving(bquote({
@@ -279,7 +285,7 @@ stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "") {
     points[, 2:4][points[, 2:4] == 0] <- NA
   }
   if (length(regular)) points[, 5L] <- farPoint(shape, on1, on2, a, regular)
-  rows <- crossings(points, regular, a, cbind(shape$c1, shape$c2))
+  rows <- crossings(points, regular, a, shape)
   # Sets above alpha everywhere: one row from 0 that never ends.
   all <- which(everywhere)
   if (!length(all)) return(rows)
@@ -339,6 +345,34 @@ h0At <- quote({
   log(p) - log(q) + k0[k] + (q / rb[k] - p / ra[k]) * (q / rb[k] + p / ra[k])
 })
 
+# The sides that the searches test, h'' < 0, h' > 0 and h < 0 (where f
+# rises), a NaN being on the other side.
+h2negAt <- bquote({
+  g <- .(h2At)
+  !is.na(g) & g < 0
+})
+h1posAt <- bquote({
+  g <- .(h1At)
+  !is.na(g) & g > 0
+})
+hnegAt <- bquote({
+  g <- .(h0At)
+  !is.na(g) & g < 0
+})
+
+# A side for narrow(), as code: side$at at many points, and side$one, the
+# halving of one bracket with `expr` (the side at points x of pairs k)
+# written into its loop.
+sideOf <- function(expr) {
+  bquote(list(at = function(x, k) .(expr),
+              one = function(l, u, atLo, tol, k) {
+                .(halving(bquote({
+                  x <- z
+                  .(expr) != atLo
+                })))
+              }))
+}
+
 # For pairs of distinct centres ca < cb without a cheap witness, f's
 # minimum between its two maxima, where there is one: a point of its
 # bracket that tests at most alpha (above(z, k): whether the bound of pair
@@ -350,23 +384,12 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
   rb <- sqrt(wb)
   curve <- 1 / wb - 1 / wa
   k0 <- log(Wa) - log(wa) - log(Wb) + log(wb)
-  # p^2 q^2 h'', p q h' and h, and the sides that the searches test, each
-  # one call: a search makes a call per point.
   h2 <- function(x, k) .(h2At)
   h1 <- function(x, k) .(h1At)
   h0 <- function(x, k) .(h0At)
-  h2neg <- function(x, k) {          # h'' < 0
-    g <- .(h2At)
-    !is.na(g) & g < 0
-  }
-  h1pos <- function(x, k) {          # h' > 0
-    g <- .(h1At)
-    !is.na(g) & g > 0
-  }
-  hneg <- function(x, k) {           # h < 0, where f rises
-    g <- .(h0At)
-    !is.na(g) & g < 0
-  }
+  h2neg <- .(sideOf(h2negAt))
+  h1pos <- .(sideOf(h1posAt))
+  hneg <- .(sideOf(hnegAt))
   inside <- function(b, k) {
     at <- b$lo
     low <- !(at > ca[k])
@@ -383,7 +406,8 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
   # lies between the centres and tests at most alpha.
   firstBelow <- function(z, k) {
     ok <- which(!is.na(z) & z > ca[k] & z < cb[k] & is.na(out[k]))
-    below <- rev(ok[!above(z[ok], k[ok])])
+    below <- ok[!above(z[ok], k[ok])]
+    below <- below[rev.default(seq_along(below))]
     out[k[below]] <<- z[below]
   }
   # First a few points where the dip is likely deepest: where the terms'
@@ -434,7 +458,7 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
     width <- (cb[maybe] - ca[maybe]) * 2^-20
     b <- narrow(ca[maybe], cb[maybe], rep(TRUE, length(maybe)), h2neg, width, maybe)
     bend <- inside(b, maybe)
-    below <- !h1pos(bend, maybe)
+    below <- !h1pos$at(bend, maybe)
     p <- bend - ca[maybe]
     q <- cb[maybe] - bend
     g1 <- h1(bend, maybe)
@@ -445,7 +469,7 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
     if (length(open)) {
       fine <- narrow(b$lo[open], b$hi[open], rep(TRUE, length(open)), h2neg, 0, maybe[open])
       bend[open] <- inside(fine, maybe[open])
-      below[open] <- !h1pos(bend[open], maybe[open])
+      below[open] <- !h1pos$at(bend[open], maybe[open])
     }
     dip <- maybe[below]
     bend <- bend[below]
@@ -494,7 +518,7 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
   # zeros of h': h > 0 at the first, h < 0 at the second. Then the
   # minimum is h's zero between them, where h falls.
   low <- rest[!is.na(ends[rest, 2])]
-  low <- low[!hneg(ends[low, 2], low) & hneg(ends[low, 3], low)]
+  low <- low[!hneg$at(ends[low, 2], low) & hneg$at(ends[low, 3], low)]
   from[low] <- ends[low, 2]
   to[low] <- ends[low, 3]
   tol[low] <- (to[low] - from[low]) * 2^-20
@@ -520,11 +544,6 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
   out
 }))
 
-# The column of each row's first largest value.
-firstMax <- function(m) {
-  if (nrow(m) == 1L) which.max(m) else max.col(m, ties.method = "first")
-}
-
 # Each crossing between points lo and hi on different sides, as a bracket
 # whose hi is canonical: the first point of the grid of multiples of 2^-36
 # (below 2^16; above it, or for a crossing that falls between two grid
@@ -532,9 +551,9 @@ firstMax <- function(m) {
 # point on lo's side. Where the sides change once near
 # the crossing, that point does not depend on the path that found it, so a
 # set's edges are the same whatever is searched beside it.
-canonicalCrossings <- function(lo, hi, atLo, sets, a, centres) {
+canonicalCrossings <- function(lo, hi, atLo, sets, a, shape) {
   test <- function(x, k) aboveAt(x, a, sets[k])
-  b <- guessCrossings(lo, hi, atLo, sets, a)
+  b <- guessCrossings(lo, hi, atLo, sets, a, shape)
   b <- bisectCrossings(b$lo, b$hi, atLo, sets, a, 2^-34)
   big <- which(b$hi >= 2^16)
   if (length(big)) {
@@ -545,21 +564,23 @@ canonicalCrossings <- function(lo, hi, atLo, sets, a, centres) {
   small <- which(b$hi < 2^16)
   if (length(small)) {
     # up to five grid points above lo, up to the first at or above hi
+    ns <- length(small)
     base <- floor(b$lo[small] * 2^36)
-    grid <- matrix((base + rep(1:5, each = length(small))) * 2^-36, length(small))
+    grid <- (base + rep(1:5, each = ns)) * 2^-36
     last <- ceiling(b$hi[small] * 2^36) * 2^-36
     use <- grid <= last & grid > b$lo[small]
-    k <- rep(small, 5L)[use]
-    side <- rep(FALSE, length(grid))
+    k <- rep.int(small, 5L)[use]
+    side <- use
     side[use] <- test(grid[use], k) != atLo[k]
-    side <- matrix(side, length(small))
-    side[cbind(seq_along(small), 5L)] <- side[, 5] | !use[, 5]
-    pick <- firstMax(side)
-    g <- grid[cbind(seq_along(small), pick)]
-    ok <- side[cbind(seq_along(small), pick)] & use[cbind(seq_along(small), pick)]
+    # the first whose side differs, the points of a bracket ns apart
+    pick <- rep.int(5L, ns)
+    for (j in 4:1) pick[side[(j - 1L) * ns + seq_len(ns)]] <- j
+    at <- (pick - 1L) * ns + seq_len(ns)
+    g <- grid[at]
+    ok <- side[at]
     # a rise's edge may not pass a centre: a spike there would leave its row
-    c1 <- centres[sets[small], 1]
-    c2 <- centres[sets[small], 2]
+    c1 <- shape$c1[sets[small]]
+    c2 <- shape$c2[sets[small]]
     h <- b$hi[small]
     past <- !atLo[small] & g > h &
       ((!is.na(c1) & c1 >= h & c1 < g) | (!is.na(c2) & c2 >= h & c2 < g))
@@ -579,7 +600,7 @@ canonicalCrossings <- function(lo, hi, atLo, sets, a, centres) {
 
 # Rows from the points: each run of points above alpha is a stretch,
 # its ends the crossings narrowed between it and its neighbours.
-crossings <- function(points, regular, a, centres) {
+crossings <- function(points, regular, a, shape) {
   if (!length(regular)) return(list(set = integer(0), from = numeric(0), to = numeric(0)))
   np <- length(regular)
   # Drop missing points, keeping order: a list of rows of varying length.
@@ -592,7 +613,7 @@ crossings <- function(points, regular, a, centres) {
   m <- length(z)
   nxt <- c(row[-1L] == row[-m], FALSE)
   change <- which(nxt & side != c(side[-1L], NA))
-  b <- canonicalCrossings(z[change], z[change + 1L], side[change], at[change], a, centres)
+  b <- canonicalCrossings(z[change], z[change + 1L], side[change], at[change], a, shape)
   # Runs above, from their first point's crossing (or 0) to their last's.
   first <- c(TRUE, !nxt[-m])
   last <- !nxt
