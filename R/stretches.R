@@ -103,8 +103,8 @@ narrow <- function(lo, hi, atLo, side, tol, ids = seq_along(lo)) {
 # term dominates at a crossing, the bound crosses alpha just beyond the
 # point where that term alone does, W exp(-(z - c)^2 / w) = alpha at
 # z = c +- sqrt(w log(W / alpha)), on the flank the crossing's direction
-# gives (the other term only adds). That point and two farther on are
-# tested, and the bracket becomes the first of the four pieces they cut
+# gives (the other term only adds). Points just short of it and beyond it
+# are tested, and the bracket becomes the first of the four pieces they cut
 # whose ends' sides differ: so whatever the guess is worth, one crossing
 # stays inside. `shape` holds the terms of every set.
 guessCrossings <- function(lo, hi, atLo, sets, a, shape) {
@@ -124,16 +124,18 @@ guessCrossings <- function(lo, hi, atLo, sets, a, shape) {
   if (!length(k)) return(list(lo = lo, hi = hi))
   l <- lo[k]
   u <- hi[k]
-  # the guess and two points 2^-40 and 2^-24 of the bracket beyond it, in
-  # ascending order, within the bracket
+  # points 2^-40 of the bracket short of the guess (rounding may put the
+  # crossing there), and 2^-40 and 2^-24 beyond it, ascending, within the
+  # bracket
   d <- (u - l) * way[k]
   cut <- function(x) pmax.int(pmin.int(x, u), l)
-  q1 <- near[k]
+  q1 <- cut(near[k] - d * 2^-40)
   q2 <- cut(near[k] + d * 2^-40)
   q3 <- cut(near[k] + d * 2^-24)
   rise <- !atLo[k]
+  q <- q1[rise]
   q1[rise] <- q3[rise]
-  q3[rise] <- near[k][rise]
+  q3[rise] <- q
   m <- length(k)
   side <- aboveAt(c(q1, q2, q3), a, rep.int(sets[k], 3L)) != rep.int(atLo[k], 3L)
   # the first piece, from lo, whose ends' sides differ
