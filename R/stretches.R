@@ -479,18 +479,24 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
     dip <- integer(0)
   }
   if (length(dip)) {
-    # both zeros of h' in one search: down from ca, up to cb
+    # h falls between the zeros of h', which lie either side of the bend:
+    # where h >= 0 at the bend, h > 0 at the first zero, and f has a
+    # minimum exactly where h < 0 at the second, between the bend and that
+    # zero; where h < 0 at the bend, the same on the other side. So only
+    # one zero of h' is searched.
     nd <- length(dip)
-    twice <- c(dip, dip)
-    # First to 2^-20 of [ca, cb]. Each bracket holds h's extremum, and h'
-    # is monotone there (the bend lies outside it), so h moves by at most
-    # |h'| at an end times the width: where both ends' h is farther from 0
-    # than twice that, on one side, h keeps its sign over the bracket and
-    # either end serves as the piece's end. Sets where either bracket does
-    # not settle this go on to neighbouring doubles.
-    width <- rep((cb[dip] - ca[dip]) * 2^-20, 2L)
-    z <- narrow(c(ca[dip], bend), c(bend, cb[dip]), rep(c(TRUE, FALSE), each = nd), h1pos,
-                width, twice)
+    right <- !hneg$at(bend, dip)
+    lo <- ca[dip]
+    hi <- bend
+    lo[right] <- bend[right]
+    hi[right] <- cb[dip][right]
+    # First to 2^-20 of [ca, cb]. The bracket holds an extremum of h, and
+    # h' is monotone there (the bend lies outside it), so h moves by at
+    # most |h'| at an end times the width: where both ends' h is farther
+    # from 0 than twice that, on one side, h keeps its sign over the
+    # bracket and either end serves as the piece's end. Elsewhere the
+    # search goes on to neighbouring doubles.
+    z <- narrow(lo, hi, !right, h1pos, (cb[dip] - ca[dip]) * 2^-20, dip)
     hv <- function(x, k) {
       p <- x - ca[k]
       q <- cb[k] - x
@@ -498,27 +504,29 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
            # a few doubles of the largest part, for the rounding of h
            slack = 2^-48 * (abs(log(p)) + abs(log(q)) + abs(k0[k]) + (q / rb[k])^2 + (p / ra[k])^2))
     }
-    at <- hv(c(z$lo, z$hi), c(twice, twice))
-    m <- 2L * nd
-    ix <- seq_len(m)
-    moves <- 2 * pmax.int(abs(at$slope[ix]), abs(at$slope[m + ix])) * (z$hi - z$lo)
-    keeps <- (at$h[ix] > 0) == (at$h[m + ix] > 0) &
-      pmin.int(abs(at$h[ix]), abs(at$h[m + ix])) > moves + at$slack[ix] + at$slack[m + ix]
-    keeps[is.na(keeps)] <- FALSE
-    open <- which(!(keeps[seq_len(nd)] & keeps[nd + seq_len(nd)]))
+    at <- hv(c(z$lo, z$hi), c(dip, dip))
+    ix <- seq_len(nd)
+    moves <- 2 * pmax.int(abs(at$slope[ix]), abs(at$slope[nd + ix])) * (z$hi - z$lo)
+    keeps <- (at$h[ix] > 0) == (at$h[nd + ix] > 0) &
+      pmin.int(abs(at$h[ix]), abs(at$h[nd + ix])) > moves + at$slack[ix] + at$slack[nd + ix]
+    open <- which(is.na(keeps) | !keeps)
     if (length(open)) {
-      both <- c(open, nd + open)
-      fine <- narrow(z$lo[both], z$hi[both], rep(c(TRUE, FALSE), each = length(open)), h1pos,
-                     0, twice[both])
-      z$lo[both] <- fine$lo
-      z$hi[both] <- fine$hi
+      fine <- narrow(z$lo[open], z$hi[open], !right[open], h1pos, 0, dip[open])
+      z$lo[open] <- fine$lo
+      z$hi[open] <- fine$hi
     }
-    ends[dip, 2] <- inside(list(lo = z$lo[seq_len(nd)], hi = z$hi[seq_len(nd)]), dip)
-    ends[dip, 3] <- z$lo[nd + seq_len(nd)]
+    # the zero's end on the dip's side, never a centre
+    zero <- inside(z, dip)
+    zero[right] <- z$lo[right]
+    ends[dip, 2] <- bend
+    ends[dip, 3] <- bend
+    ends[dip[!right], 2] <- zero[!right]
+    ends[dip[right], 3] <- zero[right]
   }
   # f has a minimum between its maxima only where h changes sign at both
   # zeros of h': h > 0 at the first, h < 0 at the second. Then the
-  # minimum is h's zero between them, where h falls.
+  # minimum is h's zero between them, where h falls, and ends[, 2:3]
+  # bracket it: the first zero or the bend, and the bend or the second.
   low <- rest[!is.na(ends[rest, 2])]
   low <- low[!hneg$at(ends[low, 2], low) & hneg$at(ends[low, 3], low)]
   from[low] <- ends[low, 2]
