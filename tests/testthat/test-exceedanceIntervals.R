@@ -4,6 +4,19 @@ test_that("the known cases give their stretches, and findZ() one of their edges"
     list(args = list(span = 11), from = 0, to = 5.992771907),
     list(args = list(shift = 40), from = c(0, 38.31525412), to = c(1.895848750, 41.78474588)),
     list(args = list(shift = 150, span = 200), from = 120.3726469, to = 179.7273531),
+    # equal bumps (cb - ca)^2 = 6 w apart, close enough that h' only just
+    # dips below 0, and the dip between them below alpha
+    list(args = list(alpha = 0.5, offset = 0, scale = 1, shift = sqrt(12), drift = 0, step = 1,
+                     span = 1),
+         from = c(0, 3.084541143), to = c(2.379560472, 5.641547274)),
+    # a dip 1e-9 below alpha where Newton's steps on h leave the centres'
+    # span and the likely deepest points test above: only the search for
+    # the minimum finds it
+    list(args = list(alpha = 0.76959816837517614, offset = -0.14395133964717388,
+                     scale = 0.18983492091916759, shift = 0.70879078935831785,
+                     drift = -0.84256209866143761, step = 0.12611665304284544,
+                     span = 1.5593287988701956),
+         from = c(0.669198972828, 1.164024847923), to = c(1.16401521034, 1.62014237758)),
     # alpha 0 (and -0): the bound is positive until exp() underflows
     list(args = list(alpha = 0), from = 0, to = 26.945614413206926),
     list(args = list(alpha = -0), from = 0, to = 26.945614413206926)
