@@ -17,6 +17,13 @@ test_that("the known cases give their stretches, and findZ() one of their edges"
                      drift = -0.84256209866143761, step = 0.12611665304284544,
                      span = 1.5593287988701956),
          from = c(0.669198972828, 1.164024847923), to = c(1.16401521034, 1.62014237758)),
+    # the same where the last Newton step lands between the centres, near
+    # no minimum: its bracket must not be taken for the dip's
+    list(args = list(alpha = 0.86150951402820486, offset = -0.12884187372401357,
+                     scale = 0.22575040135123023, shift = 0.34777302527800202,
+                     drift = 0.36765982140786957, step = 0.71786213391460474,
+                     span = 1.1585944200673093),
+         from = c(0, 0.0606335692137), to = c(0.0606030772615, 0.9550878266455)),
     # alpha 0 (and -0): the bound is positive until exp() underflows
     list(args = list(alpha = 0), from = 0, to = 26.945614413206926),
     list(args = list(alpha = -0), from = 0, to = 26.945614413206926)
