@@ -145,11 +145,19 @@ against <- list(
   timedStretches("worked values", at()),
   timedStretches("shift = 40", at(shift = 40)),
   timedStretches("shift = 150, span = 200", at(shift = 150, span = 200)),
-  # the slowest known: two far bumps, each with a dip search and a spike
+  # far bumps: crossings to neighbouring doubles, no guess inside
   timedStretches("shift = 1e308", at(shift = 1e308)),
   timedStretches("tiny spread, shift = 1000", at(offset = 0, scale = 1e-15, shift = 1000,
                                                 step = 1, span = 1)),
   timedStretches("dip at alpha", at(shift = 3.8214495776237549, drift = 0)),
+  # the slowest known: a dip that only touches alpha, where Newton's steps
+  # leave the centres' span, so that every search for the minimum runs,
+  # the last to neighbouring doubles, and three of the four crossings are
+  # not where one term alone puts them
+  timedStretches("dip touching alpha, no witness", list(
+    alpha = 0.76959816760557898, offset = -0.14395133964717388, scale = 0.18983492091916759,
+    shift = 0.70879078935831785, drift = -0.84256209866143761, step = 0.12611665304284544,
+    span = 1.5593287988701956)),
   # many sets in one call against findZ() once per set
   list(what = "exceedanceIntervals(), 10,000 sets in one call", n = 1,
        f = local({

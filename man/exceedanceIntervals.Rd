@@ -44,18 +44,22 @@ a maximum of the bound, or a maximum, a minimum and a maximum. Above any
 level there are then at most two stretches; the cap at 1 changes none of
 this.
 
-The function finds those critical points (each to neighbouring doubles),
-tests 0, the maxima, the minimum between them and the largest double as
-\code{\link[=findZ]{findZ()}} tests a point (a point is above \code{alpha} unless its bound is at
-most \code{alpha}, so a NaN bound counts as above), and between two tested
-points on different sides, where the bound is monotone, narrows the one
-crossing by bisection to 1e-10, or to neighbouring doubles where doubles
-are spaced wider than that. So:
+The function tests 0, both centres, a point between them and a point
+past both as \code{\link[=findZ]{findZ()}} tests a point (a point is above \code{alpha} unless its
+bound is at most \code{alpha}, so a NaN bound counts as above). Each centre is
+above an \code{alpha} below 1, its term being its full weight there, so there
+are two stretches exactly where some point between the centres is not.
+Such a point is sought where the dip is likely deepest and, failing that,
+at the bound's minimum, the middle zero of \eqn{h}{h}, found to
+neighbouring doubles where it matters. Between two tested points on
+different sides the bound crosses \code{alpha} once, and the function narrows
+that crossing by bisection to 1e-10, or to neighbouring doubles where
+doubles are spaced wider than that. So:
 \itemize{
 \item \code{from} is 0 or a point that tests above \code{alpha}; \code{to} is a point that
 does not, within 1e-10 (or one double) of a point that does.
 \item Every centre at which the bound exceeds \code{alpha} lies in a row, however
-narrow its term: a maximum is tested at the centre too.
+narrow its term: both centres are tested.
 \item Where rounding puts the bound within a few units in the last place of
 \code{alpha} over a width (a dip that only touches \code{alpha}, say), the bound
 there may test either way from one point to the next; the answer is
@@ -97,13 +101,14 @@ term out.
 
 \section{Cost}{
 
-Bounded for every input: per parameter set at most six searches for the
-critical points (in three steps: the zero of \eqn{h''}{h''}, those of
-\eqn{h'}{h'}, those of \eqn{h}{h}; each first to 2^-20 of its span, and
-on only where that leaves its question open) and four for the crossings,
-each cutting its bracket into pieces (geometrically where it spans orders
-of magnitude), so that each ends within about 17 rounds, whatever the
-magnitudes. Many sets in one call share every round. Memory grows with
+Bounded for every input: per parameter set a few points tested at once;
+where they leave the dip open, at most four searches for the bound's
+minimum (the zero of \eqn{h''}{h''}, those of \eqn{h'}{h'}, the middle
+zero of \eqn{h}{h}); and at most four for the crossings. Each search
+halves its bracket, geometrically where it spans orders of magnitude, so
+that it ends within about 65 halvings whatever the magnitudes. Many sets
+in one call share every halving; a call with a few brackets halves them
+one by one, through the same points. Memory grows with
 the number of sets, not with their values. \verb{make bench} prints the cost
 of one call as a number of \code{\link[=findZ]{findZ()}} searches at the worked values
 (\code{alpha = 0.05}, \code{offset = 0.3}, \code{scale = 0.7}, \code{shift = 0.2},
