@@ -78,16 +78,12 @@ narrow <- function(lo, hi, atLo, side, tol, ids = seq_along(lo)) {
       fw <- floor[wide]
       v <- numeric(length(wide))
       pos <- lw >= 0
-      b <- lw[pos]
-      b[!(b > fw[pos])] <- fw[pos][!(b > fw[pos])]
+      b <- pmax.int(lw[pos], fw[pos])
       v[pos] <- exp(log(b) + (log(uw[pos]) - log(b)) * 0.5)
       neg <- !pos & uw <= 0
-      b <- -uw[neg]
-      b[!(b > fw[neg])] <- fw[neg][!(b > fw[neg])]
+      b <- pmax.int(-uw[neg], fw[neg])
       v[neg] <- -exp(log(-lw[neg]) - (log(-lw[neg]) - log(b)) * 0.5)
-      v[v < lw] <- lw[v < lw]
-      v[v > uw] <- uw[v > uw]
-      x[wide] <- v
+      x[wide] <- pmin.int(pmax.int(v, lw), uw)
     }
     # A point that rounds onto an end takes that end's side untested.
     changed <- side$at(x, ids[open]) != atLo[open]
@@ -402,7 +398,6 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
     g <- .(h0At)
     x - g / (1 / p + 1 / q - 2 * q / wb[k] - 2 * p / wa[k])
   }
-  all <- seq_len(np)
   out <- rep(NA_real_, np)
   # out[k] becomes the first point z of pair k, in the order given, that
   # lies between the centres and tests at most alpha.
@@ -419,7 +414,7 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
   # where the bumps stand apart.
   t <- ra / (ra + rb)
   guess <- ca * (1 - t) + cb * t
-  firstBelow(c(guess, ca * 0.5 + cb * 0.5), c(all, all))
+  firstBelow(c(guess, ca * 0.5 + cb * 0.5), rep.int(seq_len(np), 2L))
   open <- which(is.na(out))
   if (!length(open)) return(out)
   z <- guess[open]
@@ -447,10 +442,8 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
   from[open[close]] <- x1[close]
   to[open[close]] <- x2[close]
   tol[open[close]] <- x2[close] - x1[close]
-  rest <- open[!close]
-  # Ends of h's monotone pieces.
-  ends <- cbind(ca, NA, NA, cb)
-  maybe <- rest[!((cb[rest] - ca[rest]) * (cb[rest] - ca[rest]) < 2 * pmin.int(wa[rest], wb[rest]))]
+  # The others: the caller passes only pairs where h' may dip below 0.
+  maybe <- open[!close]
   if (length(maybe)) {
     # The bend first to 2^-20 of [ca, cb]. h' is convex, so over the
     # bracket it stays above its value at a point x less |h''(x)| times the
@@ -515,23 +508,21 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
       z$lo[open] <- fine$lo
       z$hi[open] <- fine$hi
     }
-    # the zero's end on the dip's side, never a centre
+    # the zero's end on the dip's side, never a centre; with the bend it
+    # brackets the piece where h falls
     zero <- inside(z, dip)
     zero[right] <- z$lo[right]
-    ends[dip, 2] <- bend
-    ends[dip, 3] <- bend
-    ends[dip[!right], 2] <- zero[!right]
-    ends[dip[right], 3] <- zero[right]
+    first <- second <- bend
+    first[!right] <- zero[!right]
+    second[right] <- zero[right]
+    # f has a minimum between its maxima only where h changes sign at both
+    # zeros of h': h > 0 at the first, h < 0 at the second. Then the
+    # minimum is h's zero between them, where h falls.
+    low <- !hneg$at(first, dip) & hneg$at(second, dip)
+    from[dip[low]] <- first[low]
+    to[dip[low]] <- second[low]
+    tol[dip[low]] <- (second[low] - first[low]) * 2^-20
   }
-  # f has a minimum between its maxima only where h changes sign at both
-  # zeros of h': h > 0 at the first, h < 0 at the second. Then the
-  # minimum is h's zero between them, where h falls, and ends[, 2:3]
-  # bracket it: the first zero or the bend, and the bend or the second.
-  low <- rest[!is.na(ends[rest, 2])]
-  low <- low[!hneg$at(ends[low, 2], low) & hneg$at(ends[low, 3], low)]
-  from[low] <- ends[low, 2]
-  to[low] <- ends[low, 3]
-  tol[low] <- (to[low] - from[low]) * 2^-20
   low <- which(!is.na(from))
   if (!length(low)) return(out)
   # First to 2^-20 of the piece; where both ends still test above alpha,
