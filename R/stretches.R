@@ -17,9 +17,10 @@
 # point between the centres tests at most alpha. Such a point is sought
 # where the dip is likely deepest (where the terms' scaled distances match,
 # the midpoint, and six Newton steps on h from the first), and failing that
-# at f's minimum: h's zero between the zeros of h', around the zero of h'',
-# each first to 2^-20 of [ca, cb] and on to neighbouring doubles only where
-# that leaves a sign open. Then 0, ca, that point, cb and a point past both
+# at f's minimum: h's zero between the zeros of h', around the zero of h''
+# (or in a small bracket around the last Newton step, where that shows it
+# holds the zero), each first to 2^-20 of [ca, cb] and on to neighbouring
+# doubles only where that leaves a sign open. Then 0, ca, that point, cb and a point past both
 # centres where the bound tests at most alpha (or the largest double) are
 # tested as findZ() tests a point. With at most one minimum between the
 # centres, the bound crosses alpha once between two neighbouring tested

@@ -102,11 +102,13 @@ term out.
 \section{Cost}{
 
 Bounded for every input: per parameter set a few points tested at once;
-where they leave the dip open, at most four searches for the bound's
-minimum (the zero of \eqn{h''}{h''}, those of \eqn{h'}{h'}, the middle
-zero of \eqn{h}{h}); and at most four for the crossings. Each search
-halves its bracket, geometrically where it spans orders of magnitude, so
-that it ends within about 65 halvings whatever the magnitudes. Many sets
+where they leave the dip open, at most three searches for the bound's
+minimum (the zero of \eqn{h''}{h''}, one of \eqn{h'}{h'}, the middle
+zero of \eqn{h}{h}), each first to 2^-20 of its span and on only where
+that leaves its question open; and at most four for the crossings. Each
+search halves its bracket, geometrically where it spans orders of
+magnitude, so that it ends within about 65 halvings whatever the
+magnitudes. Many sets
 in one call share every halving; a call with a few brackets halves them
 one by one, through the same points. Memory grows with
 the number of sets, not with their values. \verb{make bench} prints the cost
