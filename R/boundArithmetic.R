@@ -35,11 +35,23 @@ boundCapped <- quote({
   sum
 })
 boundArithmetic <- eval(bquote(function(z, offset, scale, shift, drift, step, span,
-                                        exp = baseExp, terms = FALSE) {
+                                        exp = baseExp, terms = FALSE, without = 0L) {
   .(boundTerms)
+  # The stretch search drops a zero-spread term (1 or 2, per element): it is
+  # exactly 0 off its centre, where it is NaN, and its NaN points are rows
+  # of their own, so the other term is searched as if alone, with its bits.
+  if (!identical(without, 0L)) {
+    t1[without == 1L] <- 0
+    t2[without == 2L] <- 0
+  }
   if (terms) {
     return(list(first = t1, second = t2 * steps, steps = steps,
                 c1 = c1, w1 = w1, c2 = c2, w2 = w2))
   }
   .(boundCapped)
 }))
+
+# The side of alpha a bound tests on, as findZ() tests a point: above unless
+# it is at most alpha, so a NaN bound is above. Every caller uses this one
+# test; alpha is never NaN here.
+testsAbove <- function(bound, alpha) is.na(bound) | bound > alpha

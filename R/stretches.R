@@ -44,7 +44,7 @@ dblMax <- .Machine$double.xmax
 # the magnitudes; one across 0 is cut at 0.
 narrow <- function(lo, hi, atLo, side, tol, ids = seq_along(lo)) {
   tol <- rep_len(tol, length(lo))
-  if (length(lo) <= 8L) {
+  if (length(lo) <= 8L && !is.null(side$one)) {
     for (i in seq_along(lo)) {
       b <- side$one(lo[i], hi[i], atLo[i], tol[i], ids[i])
       lo[i] <- b[1L]
@@ -115,6 +115,9 @@ guessCrossings <- function(lo, hi, atLo, sets, a, shape) {
   # the flank point farthest along: the crossing lies beyond each
   near <- flank(shape$c1, shape$w1, 1)
   g2 <- flank(shape$c2, shape$w2, shape$steps[sets])
+  # a spike is left out of the search
+  near[a$without[sets] == 1L] <- NA
+  g2[a$without[sets] == 2L] <- NA
   second <- !is.na(g2) & (is.na(near) | (g2 > near) == atLo)
   near[second] <- g2[second]
   k <- which(!is.na(near))
@@ -154,7 +157,7 @@ bisectCrossings <- function(lo, hi, atLo, sets, a, tol) {
   side <- list(at = function(x, k) aboveAt(x, a, k),
                one = function(l, u, atLo, tol, k) {
                  bisectOne(l, u, atLo, tol, a$alpha[k], a$offset[k], a$scale[k], a$shift[k],
-                           a$drift[k], a$step[k], a$span[k])
+                           a$drift[k], a$step[k], a$span[k], a$without[k])
                })
   narrow(lo, hi, atLo, side, tol, sets)
 }
@@ -192,11 +195,12 @@ halving <- function(side) bquote({
 # The sides of the searches for the dip are written in the same way
 # (sideOf()).
 bisectOne <- eval(bquote(function(l, u, atLo, tol, alpha, offset, scale, shift, drift,
-                                  step, span) {
+                                  step, span, without) {
   .(halving(bquote({
     .(boundTerms)
+    if (without == 1L) t1 <- 0 else if (without == 2L) t2 <- 0
     bound <- .(boundCapped)
-    !(bound <= alpha) != atLo
+    testsAbove(bound, alpha) != atLo
   })))
 }))
 
@@ -229,14 +233,28 @@ stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "") {
                             "overflows (scale or drift too large)", setLabel(bad[1], n)),
                      call))
   }
-  # A term with a zero spread or an infinite centre is 0 off its centre
-  # and is left out. One with an infinite spread (its square overflows) is
-  # its full weight, at least 1, wherever the bound is not NaN.
-  on1 <- shape$w1 > 0 & is.finite(shape$c1)
-  on2 <- shape$w2 > 0 & is.finite(shape$c2)
+  # A term with a finite, positive spread is never NaN: it is searched. One
+  # with a zero spread (a spike) is 0 but on its centre, where it is NaN, and
+  # one with an infinite spread (flat) is its full weight, at least 1, but
+  # where (z - centre)^2 overflows, where it is NaN. An infinite centre with
+  # a finite spread makes a term 0 everywhere. NaN tests above, so the NaN
+  # points of spikes, and of flat terms where alpha >= 1, are rows of their
+  # own (nanRows()), merged with the searched rows.
+  finite1 <- is.finite(shape$c1)
+  finite2 <- is.finite(shape$c2)
+  on1 <- shape$w1 > 0 & shape$w1 < Inf & finite1
+  on2 <- shape$w2 > 0 & shape$w2 < Inf & finite2
+  flat1 <- shape$w1 == Inf & finite1
+  flat2 <- shape$w2 == Inf & finite2
   alpha <- a$alpha
-  everywhere <- alpha < 0 | (alpha < 1 & ((on1 & shape$w1 == Inf) | (on2 & shape$w2 == Inf)))
+  everywhere <- alpha < 0 | (alpha < 1 & (flat1 | flat2))
   regular <- which(!everywhere & alpha < 1 & (on1 | on2))
+  # the searched sets' side leaves a spike out: it is 0 wherever it is not NaN
+  a$without <- integer(n)
+  a$without[shape$w1 == 0] <- 1L
+  a$without[shape$w2 == 0] <- 2L
+  nan1 <- finite1 & !everywhere & (shape$w1 == 0 | (flat1 & alpha >= 1))
+  nan2 <- finite2 & !everywhere & (shape$w2 == 0 | (flat2 & alpha >= 1))
 
   # Points of each regular set, up to five: 0, the maxima and the minimum
   # between them, the largest double; NA where a set has fewer.
@@ -286,12 +304,63 @@ stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "") {
   if (length(regular)) points[, 5L] <- farPoint(shape, on1, on2, a, regular)
   rows <- crossings(points, regular, a, shape)
   # Sets above alpha everywhere: one row from 0 that never ends.
-  all <- which(everywhere)
-  if (!length(all)) return(rows)
-  set <- c(rows$set, all)
-  order <- order(set, c(rows$from, rep(0, length(all))))
-  list(set = set[order], from = c(rows$from, rep(0, length(all)))[order],
-       to = c(rows$to, rep(Inf, length(all)))[order])
+  always <- which(everywhere)
+  extra <- list(set = always, from = numeric(length(always)), to = rep(Inf, length(always)))
+  if (any(nan1) || any(nan2)) {
+    nan <- joinRows(nanRows(which(nan1), shape$c1, shape$w1), nanRows(which(nan2), shape$c2, shape$w2))
+    extra <- joinRows(extra, nan)
+    rows <- joinRows(rows, extra)
+    return(mergeRows(rows, unique(nan$set)))
+  }
+  if (!length(always)) return(rows)
+  joinRows(rows, extra)
+}
+
+# Rows of two lists of rows, ordered by set, then from.
+joinRows <- function(x, y) {
+  if (!length(y$set)) return(x)
+  set <- c(x$set, y$set)
+  from <- c(x$from, y$from)
+  ord <- order(set, from)
+  list(set = set[ord], from = from[ord], to = c(x$to, y$to)[ord])
+}
+
+# Sets `sets`' rows, ordered, made disjoint: a row that starts at or before
+# the end of the one before it joins it. Only sets with NaN rows need it.
+mergeRows <- function(rows, sets) {
+  keep <- rep(TRUE, length(rows$set))
+  for (k in sets) {
+    i <- which(rows$set == k)
+    if (length(i) < 2L) next
+    for (j in 2:length(i)) {
+      head <- i[j - 1L]
+      while (!keep[head]) head <- head - 1L
+      if (rows$from[i[j]] <= rows$to[head]) {
+        rows$to[head] <- max(rows$to[head], rows$to[i[j]])
+        keep[i[j]] <- FALSE
+      }
+    }
+  }
+  lapply(rows, function(v) v[keep])
+}
+
+# The NaN points of one term of sets `sets` at z >= 0, as rows: a spike
+# (spread 0) is NaN where (z - centre)^2 is 0, a flat term (spread Inf)
+# where it overflows. Either way the NaN points on each side of the centre
+# are one run, so between 0, the centre and the largest double each
+# change of side is one crossing, narrowed to neighbouring doubles.
+nanRows <- function(sets, centre, w) {
+  none <- list(set = integer(0), from = numeric(0), to = numeric(0))
+  if (!length(sets)) return(none)
+  # the bound's own first two operations on the term, so the same bits
+  isNaN <- function(z, k) {
+    d <- z - centre[k]
+    d2 <- d * d
+    (w[k] == 0 & d2 == 0) | (w[k] == Inf & d2 == Inf)
+  }
+  mid <- centre[sets]
+  mid[!(mid > 0 & mid < dblMax)] <- NA
+  crossings(cbind(0, mid, dblMax), sets, side = list(at = isNaN, one = NULL))
 }
 
 # A point right of both centres where the bound tests at most alpha, so
@@ -300,17 +369,19 @@ stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "") {
 # point back on a centre or above alpha (a reach below the spacing of
 # doubles there, say).
 farPoint <- function(shape, on1, on2, a, sets) {
+  alpha <- a$alpha[sets]
   reach <- function(on, centre, w, weight) {
-    z <- centre + sqrt(w * log(2 * weight / a$alpha)) * (1 + 1e-6)
-    z[!on] <- -Inf
+    z <- centre[sets] + sqrt(w[sets] * log(2 * weight / alpha)) * (1 + 1e-6)
+    z[!on[sets]] <- -Inf
     z
   }
-  far <- pmax.int(reach(on1, shape$c1, shape$w1, 1), reach(on2, shape$c2, shape$w2, shape$steps))[sets]
-  top1 <- shape$c1
-  top1[!on1] <- -Inf
-  top2 <- shape$c2
-  top2[!on2] <- -Inf
-  top <- pmax.int(top1, top2)[sets]
+  far <- pmax.int(reach(on1, shape$c1, shape$w1, 1),
+                  reach(on2, shape$c2, shape$w2, shape$steps[sets]))
+  top1 <- shape$c1[sets]
+  top1[!on1[sets]] <- -Inf
+  top2 <- shape$c2[sets]
+  top2[!on2[sets]] <- -Inf
+  top <- pmax.int(top1, top2)
   ok <- !is.na(far) & far > top & far < dblMax & far > 0
   ok[ok] <- !aboveAt(far[ok], a, sets[ok])
   far[!ok] <- dblMax
@@ -319,8 +390,8 @@ farPoint <- function(shape, on1, on2, a, sets) {
 
 # Sides as findZ() tests a point: a NaN bound counts as above.
 aboveAt <- function(z, a, k) {
-  !(boundArithmetic(z, a$offset[k], a$scale[k], a$shift[k], a$drift[k], a$step[k],
-                    a$span[k]) <= a$alpha[k])
+  testsAbove(boundArithmetic(z, a$offset[k], a$scale[k], a$shift[k], a$drift[k], a$step[k],
+                             a$span[k], without = a$without[k]), a$alpha[k])
 }
 
 # At points x of pairs k, with p = x - ca and q = cb - x: p^2 q^2 h'', p q
@@ -555,6 +626,7 @@ dipBottom <- eval(bquote(function(ca, cb, wa, wb, Wa, Wb, above) {
 # set's edges are the same whatever is searched beside it.
 canonicalCrossings <- function(lo, hi, atLo, sets, a, shape) {
   test <- function(x, k) aboveAt(x, a, sets[k])
+  far <- hi
   b <- guessCrossings(lo, hi, atLo, sets, a, shape)
   b <- bisectCrossings(b$lo, b$hi, atLo, sets, a, 2^-34)
   big <- which(b$hi >= 2^16)
@@ -580,13 +652,11 @@ canonicalCrossings <- function(lo, hi, atLo, sets, a, shape) {
     at <- (pick - 1L) * ns + seq_len(ns)
     g <- grid[at]
     ok <- side[at]
-    # a rise's edge may not pass a centre: a spike there would leave its row
-    c1 <- shape$c1[sets[small]]
-    c2 <- shape$c2[sets[small]]
-    h <- b$hi[small]
-    past <- !atLo[small] & g > h &
-      ((!is.na(c1) & c1 >= h & c1 < g) | (!is.na(c2) & c2 >= h & c2 < g))
-    ok <- ok & !past
+    # An edge never passes the tested point that ends its bracket: that
+    # point is on the other side, so a falling edge stays short of the next
+    # row and a rising one keeps the centre it rises to (a spike narrower
+    # than the grid, say) in its row.
+    ok <- ok & g <= far[small]
     b$hi[small[ok]] <- g[ok]
     # a crossing narrower than the grid's spacing: to neighbouring doubles,
     # which are as canonical
@@ -602,7 +672,9 @@ canonicalCrossings <- function(lo, hi, atLo, sets, a, shape) {
 
 # Rows from the points: each run of points above alpha is a stretch,
 # its ends the crossings narrowed between it and its neighbours.
-crossings <- function(points, regular, a, shape) {
+# With `side` given, its side$at(z, sets) is tested and each crossing is
+# narrowed to neighbouring doubles; otherwise the bound's, as aboveAt().
+crossings <- function(points, regular, a, shape, side = NULL) {
   if (!length(regular)) return(list(set = integer(0), from = numeric(0), to = numeric(0)))
   np <- length(regular)
   # Drop missing points, keeping order: a list of rows of varying length.
@@ -611,11 +683,16 @@ crossings <- function(points, regular, a, shape) {
   row <- col(byRow)[keep]
   z <- byRow[keep]
   at <- regular[row]
-  side <- aboveAt(z, a, at)
+  test <- side
+  side <- if (is.null(test)) aboveAt(z, a, at) else test$at(z, at)
   m <- length(z)
   nxt <- c(row[-1L] == row[-m], FALSE)
   change <- which(nxt & side != c(side[-1L], NA))
-  b <- canonicalCrossings(z[change], z[change + 1L], side[change], at[change], a, shape)
+  b <- if (is.null(test)) {
+    canonicalCrossings(z[change], z[change + 1L], side[change], at[change], a, shape)
+  } else {
+    narrow(z[change], z[change + 1L], side[change], test, 0, at[change])
+  }
   # Runs above, from their first point's crossing (or 0) to their last's.
   first <- c(TRUE, !nxt[-m])
   last <- !nxt

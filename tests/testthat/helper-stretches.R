@@ -6,54 +6,80 @@ bruteGrid <- function(offset, scale, shift, drift, step, span) {
   steps <- ceiling(span / step)
   centres <- c(step * scale - step * steps * drift, shift + step * scale - offset)
   widths <- sqrt(2 * steps) * abs(c((scale + drift) * step, step * scale))
-  ok <- is.finite(centres) & widths > 0
+  ok <- is.finite(centres) & widths > 0 & is.finite(widths)
   far <- max(centres[ok] + 40 * widths[ok], 1)
   around <- unlist(lapply(which(ok), function(k) {
     centres[k] + widths[k] * seq(-40, 40, length.out = 8001)
   }))
-  z <- sort(unique(c(seq(0, far, length.out = 10001), around)))
+  # a zero spread's centre, where the bound is NaN
+  spikes <- centres[is.finite(centres) & widths == 0]
+  z <- sort(unique(c(seq(0, far, length.out = 10001), around, spikes)))
   z[z >= 0]
 }
 
+# How far an edge may lie from the side change it stands for: 1e-10, or
+# one double where doubles are spaced wider.
+edgeTolerance <- function(x) pmax(1e-10, abs(x) * 2^-51)
+
 # Fails, printing the case, unless the rows (one set's) are at most two,
-# ascending and disjoint, each from 0 or a point that tests above alpha as
-# findZ() tests it and each to a point that does not (or Inf), every centre
-# above alpha lies in a row, and every grid point more than 1e-9 from an
-# edge is above alpha exactly when it lies in a row.
+# ascending and disjoint, each from a point that tests above alpha and to
+# a point that does not (or Inf), each edge within edgeTolerance() of the
+# side change it marks, every centre that tests above lies in a row, and
+# every grid point farther than that from an edge tests above exactly when
+# it lies in a row. A NaN bound tests above, as findZ() tests a point, and
+# NaN points are checked like any other.
 expect_stretches_match <- function(got, alpha, offset, scale, shift, drift, step, span) {
   case <- sprintf("alpha = %.17g, offset = %.17g, scale = %.17g, shift = %.17g, drift = %.17g, step = %.17g, span = %.17g",
                   alpha, offset, scale, shift, drift, step, span)
   bound <- function(z) tailBound(z, offset, scale, shift, drift, step, span)
-  above <- function(z) !(bound(z) <= alpha)
+  above <- function(z) quorvane:::testsAbove(bound(z), alpha)
+  # within a few units in the last place of alpha a point may test either
+  # way (a dip that only touches alpha): such points settle nothing
+  clear <- function(z) {
+    b <- bound(z)
+    is.na(b) | abs(b - alpha) > 2^-48 * abs(alpha)
+  }
+  ok <- is.data.frame(got) && all(c("from", "to") %in% names(got)) &&
+    is.double(got$from) && is.double(got$to) && nrow(got) <= 2 && !anyNA(got$from) &&
+    !anyNA(got$to)
+  expect(ok, paste("not at most two rows of from and to:", case))
+  if (!ok) return(invisible())
   edges <- c(rbind(got$from, got$to))
-  expect(is.data.frame(got) && all(c("from", "to") %in% names(got)) &&
-           is.double(got$from) && is.double(got$to) && nrow(got) <= 2,
-         paste("not at most two rows of from and to:", case))
   expect(!is.unsorted(edges, strictly = TRUE) && all(edges >= 0),
-         paste("edges not ascending:", case))
-  expect(all(got$from == 0 | above(got$from)) && all(got$to == Inf | !above(got$to)),
+         paste("rows not ascending and disjoint:", case))
+  expect(all(above(got$from)) && all(got$to == Inf | !above(got$to)),
          paste("an edge on the wrong side:", case))
+  # each edge marks a change of side: the point tol inside the row tests
+  # above (or the row is narrower), the point tol outside does not (or is
+  # beyond the row before, or below 0)
+  to <- got$to[got$to < Inf]
+  inner <- pmax(got$from[got$to < Inf], to - edgeTolerance(to))
+  before <- c(-Inf, got$to[-nrow(got)])
+  outer <- got$from - edgeTolerance(got$from)
+  outer <- outer[outer >= 0 & outer > before]
+  inner <- inner[clear(inner)]
+  outer <- outer[clear(outer)]
+  expect(all(above(inner)) && !any(above(outer)),
+         paste("an edge farther than 1e-10 from its side change:", case))
   steps <- ceiling(span / step)
   # the centres with the bound's own grouping, to the last bit
   s2 <- step * scale
   centres <- c(s2 - ((step * steps) * drift), shift + (s2 - offset))
   centres <- centres[is.finite(centres) & centres >= 0]
-  bc <- bound(centres)
-  centres <- centres[!is.na(bc) & bc > alpha]
-  expect(all(findInterval(centres, edges, rightmost.closed = TRUE) %% 2 == 1 | centres %in% edges),
+  centres <- centres[above(centres)]
+  expect(all(findInterval(centres, edges) %% 2 == 1),
          paste("a centre above alpha outside every row:", case))
   z <- bruteGrid(offset, scale, shift, drift, step, span)
-  b <- bound(z)
-  z <- z[!is.nan(b)]
-  b <- b[!is.nan(b)]
+  b <- above(z)
   at <- findInterval(z, edges)
   inside <- at %% 2 == 1
   gap <- pmin(z - c(-Inf, edges)[at + 1], c(edges, Inf)[at + 1] - z)
-  near <- gap <= 1e-9
-  wrong <- which(!near & inside != (b > alpha))
+  near <- gap <= edgeTolerance(z) | !clear(z)
+  wrong <- which(!near & inside != b)
   expect(length(wrong) == 0,
          sprintf("%d grid points disagree, first z = %.17g (bound %.17g, %s); %s",
-                 length(wrong), z[wrong[1]], b[wrong[1]],
+                 length(wrong), z[wrong[1]],
+                 tailBound(z[wrong[1]], offset, scale, shift, drift, step, span),
                  if (length(wrong)) if (inside[wrong[1]]) "inside" else "outside" else "",
                  case))
 }

@@ -110,7 +110,7 @@ test_that("a few crossings bisected one by one take the points of many bisected 
   hi <- c(.Machine$double.xmax, 1e300, 3, 1.9, 1.9, 2, 3, 1e9)
   atLo <- c(TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, FALSE)
   a <- list(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1, step = 0.5,
-            span = 1.1)
+            span = 1.1, without = 0L)
   a <- lapply(a, rep, 9)
   many <- c(seq_along(lo), 1L)
   for (tol in c(2^-34, 0)) {
@@ -133,8 +133,12 @@ test_that("levels of 1 or more, negative levels and left-out terms give stated r
   everywhere <- data.frame(set = 1L, from = 0, to = Inf)
   for (alpha in c(1, 2, Inf)) expect_identical(atWorked(exceedanceIntervals, alpha = alpha), none)
   for (alpha in c(-0.5, -Inf)) expect_identical(atWorked(exceedanceIntervals, alpha = alpha), everywhere)
-  # both spreads zero: the bound is 0 off the centres
-  expect_identical(atWorked(exceedanceIntervals, scale = 0, drift = 0), none)
+  # both spreads zero: the bound is 0 off the centres and NaN on them, here
+  # on z = 0 and the doubles whose distance from it squares to 0
+  spike <- atWorked(exceedanceIntervals, scale = 0, drift = 0)
+  expect_identical(spike$from, 0)
+  expect_equal(spike$to, 2^-537.5, tolerance = 1e-15)
+  expect_true(spike$to * spike$to > 0)
   # one term left out: the other's stretches, checked against the scan
   for (args in list(list(scale = 0), list(drift = -0.7), list(offset = Inf),
                     list(shift = -Inf), list(shift = 150, span = 200, drift = -0.7))) {
