@@ -220,3 +220,76 @@ test_that("the stages table shows where the chains part", {
   expect_identical(nrow(atWorked(instabilityStages, stages = 0)), 0L)
   expect_error(atWorked(instabilityStages, shift = c(0.2, 40)), "^`shift` must be one number")
 })
+
+test_that("a NaN bound tests above: a zero spread's centre is in a row, wherever it lands", {
+  # the reported cases: a NaN centre on 0, and on the other term's centre
+  got <- exceedanceIntervals(0.05, 0.3, 0, 0.3, 0.1, 0.5, 1.1)
+  expect_identical(got$from, 0)
+  expect_lt(abs(got$to - findZ(0.05, 0.3, 0, 0.3, 0.1, 0.5, 1.1)), 1e-10)
+  expect_stretches_match(got, 0.05, 0.3, 0, 0.3, 0.1, 0.5, 1.1)
+  got <- exceedanceIntervals(0.05, 0, 1, 1, -1, 1, 1)
+  expect_identical(got$from, 0)
+  expect_equal(got$to, 4.4477468307, tolerance = 1e-10)
+  # A spike (offset 0, scale 0, so its centre is shift) on each point the
+  # search of the other term tests or ends on: 0, that term's centre, its
+  # edge and points around it, the grid point the edge snaps to, the far
+  # point, a subnormal, the largest doubles; and a spike (drift = -scale)
+  # with the other term's bump moved onto it.
+  bare <- exceedanceIntervals(0.05, 0, 0, Inf, -0.7, 0.5, 1.1)
+  edge <- bare$to
+  spikes <- c(0, 1.05, edge, edge - 1e-11, edge + 1e-11, edge + 2^-36,
+              ceiling(edge * 2^36) * 2^-36, edge * (1 + 1e-6), 2.53, 5, 1e-300, 5e-324,
+              1e308, .Machine$double.xmax)
+  cases <- data.frame(alpha = 0.05, offset = 0, scale = 0, shift = spikes, drift = -0.7,
+                      step = 0.5, span = 1.1)
+  # the second term's centre is shift + 0.35: its bump's left edge, centre
+  # and right edge on the spike at 1.4
+  reach <- sqrt(0.735 * log(20))
+  moved <- data.frame(alpha = 0.05, offset = 0, scale = 0.7,
+                      shift = 1.4 - 0.35 + c(reach, 0, -reach, 3 * reach, -3 * reach, 1.4e-10),
+                      drift = -0.7, step = 0.5, span = 1.1)
+  # a row per spike beside the bump, none lost, and each set as its own call
+  got <- expect_sets_match(rbind(cases, moved, as.data.frame(worked)))
+  one <- lapply(seq_len(nrow(cases)), function(i) {
+    r <- do.call(exceedanceIntervals, unname(as.list(cases[i, ])))
+    r$set <- rep(i, nrow(r))
+    r
+  })
+  expect_identical(got[got$set <= nrow(cases), ], do.call(rbind, one))
+  expect_identical(as.vector(table(factor(got$set, seq_len(nrow(cases))))),
+                   c(1L, 1L, 1L, 1L, 2L, 2L, 1L, 2L, 1L, 2L, 1L, 1L, 2L, 2L))
+  # a spike's row is its NaN points: from its centre to the next double
+  far <- got[got$set == 13L, ]
+  expect_identical(far$from[2], 1e308)
+  expect_true(far$to[2] > 1e308 && far$to[2] - 1e308 <= 2^972)
+})
+
+test_that("rows never touch, however close the bumps", {
+  # two bumps 1e-14 wide at gaps from 1e-13 to 3e-11, all below the grid's
+  # spacing of 2^-36 or near it
+  gaps <- c(1e-13, 1e-12, 5e-12, 1e-11, 1.4e-11, 2e-11, 3e-11)
+  cases <- data.frame(alpha = 0.05, offset = 0, scale = 1e-14, shift = gaps, drift = 0, step = 1,
+                      span = 1)
+  got <- expect_sets_match(cases)
+  expect_identical(as.vector(table(got$set)), rep(2L, length(gaps)))
+  close <- exceedanceIntervals(0.05, 0, 1e-14, 5e-12, 0, 1, 1)
+  expect_lt(close$to[1], close$from[2])
+  expect_lte(tailBound(close$to[1], 0, 1e-14, 5e-12, 0, 1, 1), 0.05)
+})
+
+test_that("NaN stretches where alpha >= 1, and no warning from other sets' levels", {
+  # a squared spread that overflows: 1 wherever the bound is not NaN, and
+  # NaN where (z - centre)^2 overflows too
+  flat <- exceedanceIntervals(2, 1e155, 1e155, 0, 1e155, 1, 1)
+  expect_identical(nrow(flat), 1L)
+  expect_identical(flat$to, Inf)
+  expect_true(is.nan(tailBound(flat$from, 1e155, 1e155, 0, 1e155, 1, 1)))
+  expect_false(is.nan(tailBound(flat$from * (1 - 2^-52), 1e155, 1e155, 0, 1e155, 1, 1)))
+  expect_identical(exceedanceIntervals(0.05, 1e155, 1e155, 0, 1e155, 1, 1),
+                   data.frame(set = 1L, from = 0, to = Inf))
+  # a spike with alpha >= 1: its NaN points are all that exceed alpha
+  expect_identical(nrow(exceedanceIntervals(1, 0, 1, 5, -1, 1, 1)), 1L)
+  expect_no_warning(got <- exceedanceIntervals(c(0.05, -1, 0.05), 0.3, 0.7, c(0.2, 0.2, 40),
+                                               0.1, 0.5, 1.1))
+  expect_identical(got$set, c(1L, 2L, 3L, 3L))
+})
