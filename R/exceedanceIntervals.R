@@ -122,39 +122,33 @@
 #' @export
 exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) {
   call <- sys.call()
-  a <- parameterSets(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
+  p <- parameterSets(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
                           drift = drift, step = step, span = span), call)
-  rows <- if (length(a$alpha)) stretchRows(a, call) else
-    list(set = integer(0), from = numeric(0), to = numeric(0))
-  structure(list(set = as.integer(rows$set), from = rows$from, to = rows$to),
-            class = "data.frame", row.names = .set_row_names(length(rows$set)))
+  rows <- if (p$n) mapBlocks(p, stretchBlock(call, p$n > 1L)) else list()
+  set <- unlist(lapply(rows, `[[`, "set"), use.names = FALSE)
+  if (is.null(set)) set <- integer(0)
+  structure(list(set = set, from = as.double(unlist(lapply(rows, `[[`, "from"), use.names = FALSE)),
+                 to = as.double(unlist(lapply(rows, `[[`, "to"), use.names = FALSE))),
+            class = "data.frame", row.names = .set_row_names(length(set)))
 }
 
-# The arguments checked and recycled as tailBound() recycles them: bare
-# double vectors of one length, zero where any argument has length zero.
-# Arguments named in `nanOk` may be NaN (not NA).
-parameterSets <- function(x, call, nanOk = character(0)) {
-  # one bare number each, as most calls pass: nothing to check further
-  single <- TRUE
-  for (v in x) {
-    if (!(is.double(v) && length(v) == 1L && is.null(attributes(v)) && !is.na(v))) {
-      single <- FALSE
-      break
+# The rows of a block of sets, with their positions in the whole call; a
+# set with an NA or NaN argument gives one row of NA.
+stretchBlock <- function(call, labelled) {
+  force(call)
+  force(labelled)
+  function(a, ids) {
+    na <- naSets(a)
+    if (!any(na)) {
+      rows <- stretchRows(a, call, ids, labelled = labelled)
+      rows$set <- ids[rows$set]
+      return(rows)
     }
+    ok <- which(!na)
+    rows <- stretchRows(lapply(a, `[`, ok), call, ids[ok], labelled = labelled)
+    rows$set <- ids[ok][rows$set]
+    rows <- joinRows(rows, list(set = ids[na], from = rep(NA_real_, sum(na)),
+                                to = rep(NA_real_, sum(na))))
+    rows
   }
-  if (single) return(x)
-  for (name in names(x)) {
-    v <- x[[name]]
-    if (!(is.numeric(v) || is.logical(v) || is.null(v))) {
-      stop(simpleError(sprintf("`%s` must be numeric, not %s", name, class(v)[1]), call))
-    }
-    bad <- if (name %in% nanOk) is.na(v) & !is.nan(v) else is.na(v)
-    if (any(bad)) {
-      what <- if (name %in% nanOk) "NA" else "NA or NaN"
-      at <- if (length(v) > 1L) sprintf(" (element %d)", which(bad)[1]) else ""
-      stop(simpleError(sprintf("`%s` must not be %s%s", name, what, at), call))
-    }
-  }
-  n <- if (any(lengths(x) == 0L)) 0L else max(lengths(x))
-  lapply(x, function(v) rep_len(as.double(v), n))
 }

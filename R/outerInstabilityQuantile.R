@@ -59,10 +59,12 @@
 #' @export
 outerInstabilityQuantile <- function(alpha, offset, scale, drift, step, shift,
                                      spanSlope, spanBase, stages) {
-  chain <- chainedEdges(list(alpha = alpha, offset = offset, scale = scale, drift = drift,
-                             step = step, shift = shift, spanSlope = spanSlope,
-                             spanBase = spanBase, stages = stages), sys.call())
-  chain$sum
+  call <- sys.call()
+  p <- parameterSets(list(alpha = alpha, offset = offset, scale = scale, drift = drift,
+                          step = step, shift = shift, spanSlope = spanSlope,
+                          spanBase = spanBase, stages = stages), call)
+  if (!p$n) return(numeric(0))
+  unlist(mapBlocks(p, chainBlock(call, p$n > 1L)), use.names = FALSE)
 }
 
 #' @rdname outerInstabilityQuantile
@@ -72,54 +74,74 @@ instabilityStages <- function(alpha, offset, scale, drift, step, shift,
   call <- sys.call()
   x <- list(alpha = alpha, offset = offset, scale = scale, drift = drift, step = step,
             shift = shift, spanSlope = spanSlope, spanBase = spanBase, stages = stages)
-  long <- names(x)[lengths(x) != 1L]
-  if (length(long)) {
-    stop(simpleError(sprintf("`%s` must be one number: the table is for one parameter set",
-                             long[1]), call))
+  stopUnlessOneSet(x, "the table is for one parameter set", call)
+  a <- setsAt(parameterSets(x, call), 1L)
+  outer <- chainSums(a, 1L, call, FALSE, keep = TRUE)
+  # the fixed chain, as instabilityQuantile() runs it: the same span, the
+  # same findZ() and the same sum, operation for operation
+  # (cumsum() would add in a wider format)
+  n <- stageCount(a$stages)
+  span <- z <- sums <- numeric(n)
+  sum <- 0
+  for (k in seq_len(n)) {
+    span[k] <- (a$spanSlope * sum) + a$spanBase
+    z[k] <- findZ(a$alpha, a$offset, a$scale, a$shift, a$drift, a$step, span[k])
+    sum <- sum + z[k]
+    sums[k] <- sum
   }
-  chain <- chainedEdges(x, call, keep = TRUE)
-  span <- chain$span
-  a <- chain$args
-  z <- vapply(span, function(s) findZ(a$alpha, a$offset, a$scale, a$shift, a$drift,
-                                      a$step, s), 0)
-  structure(list(stage = seq_along(span), span = span, z = z, edge = chain$edges,
-                 sum = cumsum(chain$edges)),
-            class = "data.frame", row.names = .set_row_names(length(span)))
+  structure(list(stage = seq_len(n), span = outer$span, edge = outer$edge,
+                 sum = outer$sums, fixedSpan = span, z = z, fixedSum = sums),
+            class = "data.frame", row.names = .set_row_names(n))
 }
 
-# The chain for every parameter set at once; with keep = TRUE (one set)
-# also each stage's span and edge.
-chainedEdges <- function(x, call, keep = FALSE) {
-  a <- parameterSets(x, call, nanOk = "stages")
-  n <- length(a$alpha)
+# The number of stages both chains run: while `stages` exceeds the count
+# of stages run, at most 4294967295; none for NA or NaN.
+stageCount <- function(stages) {
+  if (is.na(stages) || !(stages > 0)) 0 else min(ceiling(stages), 4294967295)
+}
+
+# The chain's sums for each set of a block.
+chainBlock <- function(call, labelled) {
+  force(call)
+  force(labelled)
+  function(a, ids) chainSums(a, ids, call, labelled)$sum
+}
+
+# The outer chain for the sets of a block at once: each stage adds each
+# set's last edge at that stage's span. A set with an NA or NaN argument
+# gives NA. With keep = TRUE (one set), also each stage's span, edge and
+# running sum, NA past a stage whose stretch never ends.
+chainSums <- function(a, ids, call, labelled, keep = FALSE) {
+  n <- length(ids)
+  na <- naSets(a)
   sum <- numeric(n)
-  spans <- edges <- numeric(0)
+  sum[na] <- NA
+  if (keep) spans <- edges <- sums <- rep(NA_real_, if (na) 0 else stageCount(a$stages))
   count <- 0
   repeat {
     # the comparison instabilityQuantile() makes, with its cap on the count
-    run <- which(a$stages > count & count < 4294967295 & sum != Inf)
+    run <- which(!na & a$stages > count & count < 4294967295 & sum != Inf)
     if (!length(run)) break
     span <- (a$spanSlope[run] * sum[run]) + a$spanBase[run]
-    stage <- list(alpha = a$alpha[run], offset = a$offset[run], scale = a$scale[run],
-                  shift = a$shift[run], drift = a$drift[run], step = a$step[run], span = span)
     if (anyNA(span)) {
       k <- which(is.na(span))[1]
       stop(simpleError(sprintf("the span of stage %.0f is NaN%s", count + 1,
-                               if (n > 1L) sprintf(" (parameter set %d)", run[k]) else ""),
+                               if (labelled) sprintf(" (parameter set %d)", ids[run[k]]) else ""),
                        call))
     }
-    rows <- stretchRows(stage, call, ids = run, where = sprintf(", stage %.0f", count + 1))
-    # the last edge of each set, 0 where the bound never exceeds alpha
-    edge <- numeric(length(run))
-    last <- !duplicated(rows$set, fromLast = TRUE)
-    edge[rows$set[last]] <- rows$to[last]
-    # sum + edge, in stage order, as instabilityQuantile() adds
+    stage <- list(alpha = a$alpha[run], offset = a$offset[run], scale = a$scale[run],
+                  shift = a$shift[run], drift = a$drift[run], step = a$step[run], span = span)
+    rows <- stretchRows(stage, call, ids = ids[run], where = sprintf(", stage %.0f", count + 1))
+    # the last edge of each set, 0 where the bound never exceeds alpha;
+    # added in stage order, as instabilityQuantile() adds
+    edge <- lastEdges(rows, seq_along(run))
     sum[run] <- sum[run] + edge
-    if (keep) {
-      spans <- c(spans, span)
-      edges <- c(edges, edge)
-    }
     count <- count + 1
+    if (keep) {
+      spans[count] <- span
+      edges[count] <- edge
+      sums[count] <- sum
+    }
   }
-  list(sum = sum, span = spans, edges = edges, args = a)
+  if (keep) list(sum = sum, span = spans, edge = edges, sums = sums) else list(sum = sum)
 }

@@ -35,12 +35,11 @@ plotBound <- function(alpha, offset, scale, shift, drift, step, span,
   call <- sys.call()
   x <- list(alpha = alpha, offset = offset, scale = scale, shift = shift,
             drift = drift, step = step, span = span)
-  long <- names(x)[lengths(x) != 1L]
-  if (length(long)) {
-    stop(simpleError(sprintf("`%s` must be one number: the picture is of one parameter set",
-                             long[1]), call))
+  stopUnlessOneSet(x, "the picture is of one parameter set", call)
+  a <- setsAt(parameterSets(x, call), 1L)
+  if (naSets(a)) {
+    stop(simpleError(sprintf("`%s` must not be NA or NaN", names(a)[is.na(unlist(a))][1]), call))
   }
-  a <- parameterSets(x, call)
   rows <- stretchRows(a, call)
   stretches <- structure(list(set = as.integer(rows$set), from = rows$from, to = rows$to),
                          class = "data.frame", row.names = .set_row_names(length(rows$set)))

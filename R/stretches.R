@@ -206,12 +206,15 @@ bisectOne <- eval(bquote(function(l, u, atLo, tol, alpha, offset, scale, shift, 
 
 # Per parameter set (vectors a$alpha ... a$span of one length, checked):
 # list(set, from, to), rows ascending within each set.
-stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "") {
+stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "",
+                        labelled = length(ids) > 1L) {
   n <- length(a$alpha)
+  rows <- list(set = integer(0), from = numeric(0), to = numeric(0))
+  if (!n) return(rows)
   # -0 + 0 is +0: an alpha of -0 is 0, also inside log(2 / alpha)
   a$alpha <- a$alpha + 0
   setLabel <- function(k, n) {
-    if (length(ids) > 1L || nzchar(where)) sprintf(" (parameter set %d%s)", ids[k], where) else ""
+    if (labelled || nzchar(where)) sprintf(" (parameter set %d%s)", ids[k], where) else ""
   }
   shape <- boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span,
                            terms = TRUE)

@@ -154,8 +154,6 @@ test_that("levels of 1 or more, negative levels and left-out terms give stated r
 
 test_that("input without stretches to report stops with an error against the call", {
   cases <- list(
-    list(args = list(alpha = NA), message = "^`alpha` must not be NA or NaN$"),
-    list(args = list(span = c(1, NaN)), message = "^`span` must not be NA or NaN \\(element 2\\)$"),
     list(args = list(shift = "1"), message = "^`shift` must be numeric, not character$"),
     list(args = list(scale = 1i), message = "^`scale` must be numeric, not complex$"),
     list(args = list(drift = factor(1)), message = "^`drift` must be numeric, not factor$"),
@@ -185,7 +183,10 @@ test_that("the last edge chained over stages counts stages as instabilityQuantil
     expect_equal(atWorked(outerInstabilityQuantile, stages = stages), atWorked(instabilityQuantile, stages = stages), tolerance = 1e-10,
                  label = paste("stages", stages))
   }
-  for (stages in c(0, -1, -0, -Inf, NaN)) expect_identical(atWorked(outerInstabilityQuantile, stages = stages), 0)
+  for (stages in c(0, -1, -0, -Inf)) expect_identical(atWorked(outerInstabilityQuantile, stages = stages), 0)
+  # NA and NaN are NA, as in every vectorised function (instabilityQuantile()
+  # runs no stage and gives 0)
+  for (stages in c(NA, NaN)) expect_identical(atWorked(outerInstabilityQuantile, stages = stages), NA_real_)
   # shift = 40: each stage adds the end of the second stretch
   expect_equal(atWorked(outerInstabilityQuantile, shift = 40), 143.5309343, tolerance = 1e-9)
   expect_equal(atWorked(instabilityQuantile, shift = 40), 6.775631827, tolerance = 1e-9)
@@ -206,18 +207,27 @@ test_that("the last edge chained over stages counts stages as instabilityQuantil
   expect_match(conditionMessage(err), "step count .*\\(parameter set 1, stage 1\\)$")
 })
 
-test_that("the stages table shows where the chains part", {
+test_that("the stages table shows both chains, stage by stage", {
   t <- atWorked(instabilityStages, shift = 40)
-  expect_named(t, c("stage", "span", "z", "edge", "sum"))
+  expect_named(t, c("stage", "span", "edge", "sum", "fixedSpan", "z", "fixedSum"))
   expect_identical(t$stage, 1:3)
-  expect_identical(t$span[1], 1.1)
-  expect_equal(t$span[-1], 0.5 * t$sum[-3] + 1.1)
+  # the outer chain: spans from the edges' sums, its last sum the function's
+  expect_identical(t$span, c(1.1, 0.5 * t$sum[-3] + 1.1))
   expect_identical(t$sum[3], outerInstabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, 40, 0.5, 1.1, 3))
-  expect_identical(t$z, vapply(t$span, function(s) atWorked(findZ, shift = 40, span = s), 0))
+  expect_identical(t$edge, vapply(t$span, function(s) atWorked(threshold, shift = 40, span = s), 0))
+  # the fixed chain as instabilityQuantile() runs it, to the last bit
+  for (stages in 1:3) {
+    expect_identical(t$fixedSum[stages], atWorked(instabilityQuantile, shift = 40, stages = stages))
+  }
+  expect_identical(t$z, vapply(t$fixedSpan, function(s) atWorked(findZ, shift = 40, span = s), 0))
   # the chains part at stage 1: findZ() stops at the inner edge
   expect_lt(t$z[1], t$edge[1])
   expect_identical(nrow(atWorked(instabilityStages, stages = 2.5)), 3L)
   expect_identical(nrow(atWorked(instabilityStages, stages = 0)), 0L)
+  # a stretch that never ends: the outer chain stops, the fixed one goes on
+  never <- atWorked(instabilityStages, alpha = -1)
+  expect_identical(never$edge, c(Inf, NA, NA))
+  expect_identical(never$fixedSum[3], atWorked(instabilityQuantile, alpha = -1))
   expect_error(atWorked(instabilityStages, shift = c(0.2, 40)), "^`shift` must be one number")
 })
 

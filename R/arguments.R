@@ -1,0 +1,43 @@
+# The vectorised functions' arguments: checked for type before any work,
+# recycled as tailBound() recycles them, and read a block of sets at a
+# time, so that no full-length copy is made.
+
+# Checks that each argument is numeric or logical and returns them as given
+# with the number of parameter sets, 0 where any argument has length 0.
+parameterSets <- function(x, call) {
+  n <- 1L
+  for (name in names(x)) {
+    v <- x[[name]]
+    if (!(is.numeric(v) || is.logical(v) || is.null(v))) {
+      stop(simpleError(sprintf("`%s` must be numeric, not %s", name, class(v)[1]), call))
+    }
+    if (!length(v)) n <- 0L
+  }
+  if (n) n <- max(lengths(x))
+  list(args = x, n = n)
+}
+
+# Sets `ids` (positions in the recycled arguments) as bare double vectors.
+setsAt <- function(p, ids) {
+  lapply(p$args, function(v) {
+    len <- length(v)
+    v <- if (len == 1L) rep.int(v, length(ids)) else if (len == p$n) v[ids] else v[(ids - 1L) %% len + 1L]
+    attributes(v) <- NULL
+    as.double(v)
+  })
+}
+
+# Which sets hold an NA or NaN: they give NA and are not searched.
+naSets <- function(a) {
+  na <- is.na(a[[1L]])
+  for (v in a[-1L]) na <- na | is.na(v)
+  na
+}
+
+# For the functions that draw or tabulate one parameter set.
+stopUnlessOneSet <- function(x, what, call) {
+  long <- names(x)[lengths(x) != 1L]
+  if (length(long)) {
+    stop(simpleError(sprintf("`%s` must be one number: %s", long[1], what), call))
+  }
+}

@@ -1,0 +1,63 @@
+#' The threshold of the tail bound, one number per parameter set
+#'
+#' For each parameter set, the point beyond which the tail bound of
+#' [findZ()] never exceeds `alpha` again: the last `to` of
+#' [exceedanceIntervals()], bit for bit. It is 0 where the bound never
+#' exceeds `alpha` at `z >= 0`, and `Inf` where it still does at the
+#' largest double. Unlike [findZ()], whose bisection may stop at an inner
+#' edge where the bound has two bumps, this is always the last edge.
+#'
+#' @inheritParams exceedanceIntervals
+#' @return A double vector with one threshold per parameter set (the
+#'   length of the longest argument; zero-length if any argument is), no
+#'   attributes. `NA` for a set with an `NA` or `NaN` argument; the other
+#'   sets are computed as if alone.
+#'
+#' @section Sweeps:
+#' The sets are worked through in blocks of `getOption("quorvane.blockSize",
+#' 65536)`, so that the memory a call takes beyond its arguments and result
+#' does not grow with the number of sets. Where the future.apply package is
+#' installed and a [future::plan()] other than sequential is set, the blocks
+#' are mapped on that plan (multisession, a cluster, a batch scheduler):
+#' the result is identical, bit for bit, whatever the plan and the block
+#' size. Progress is reported through progressr, one step a block: wrap the
+#' call in `progressr::with_progress()` to see it. The package never sets a
+#' plan. `vignette("quorvane")` shows a sweep of 10^8 sets.
+#'
+#' @seealso [exceedanceIntervals()] for every stretch; [findZ()], the
+#'   package's fixed bisection; [outerInstabilityQuantile()], the threshold
+#'   chained over stages.
+#' @examples
+#' # The worked values, shift = 40 (two stretches) and a far bump:
+#' threshold(alpha = 0.05, offset = 0.3, scale = 0.7, shift = c(0.2, 40, 150),
+#'           drift = 0.1, step = 0.5, span = c(1.1, 1.1, 200))
+#'
+#' # a grid, joined back in one step; an NA set gives NA, the rest unchanged
+#' grid <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40, NA))
+#' grid$threshold <- threshold(grid$alpha, offset = 0.3, scale = 0.7,
+#'                             shift = grid$shift, drift = 0.1, step = 0.5,
+#'                             span = 1.1)
+#' grid
+#' @export
+threshold <- function(alpha, offset, scale, shift, drift, step, span) {
+  call <- sys.call()
+  p <- parameterSets(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
+                          drift = drift, step = step, span = span), call)
+  if (!p$n) return(numeric(0))
+  unlist(mapBlocks(p, thresholdBlock(call, p$n > 1L)), use.names = FALSE)
+}
+
+# The last edge of each set of a block, from its rows.
+thresholdBlock <- function(call, labelled) {
+  rows <- stretchBlock(call, labelled)
+  function(a, ids) lastEdges(rows(a, ids), ids)
+}
+
+# Each set's last to, 0 where it has no row, NA where its row is NA; rows
+# ordered by set, sets among ids (ascending).
+lastEdges <- function(rows, ids) {
+  edge <- numeric(length(ids))
+  last <- !duplicated(rows$set, fromLast = TRUE)
+  edge[match(rows$set[last], ids)] <- rows$to[last]
+  edge
+}
