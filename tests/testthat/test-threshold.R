@@ -1,0 +1,84 @@
+test_that("threshold() is the last to of each set's own stretch frame, 0 without rows", {
+  cases <- rbind(stretchCases(60, 31), extremeStretchCases(30, 32),
+                 data.frame(alpha = c(0.05, 2, -1, 0.05, 0.05), offset = c(0.3, 0.3, 0.3, 0.3, 0),
+                            scale = c(0.7, 0.7, 0.7, 0, 1), shift = c(40, 0.2, 0.2, 0.3, 1),
+                            drift = c(0.1, 0.1, 0.1, 0.1, -1), step = c(0.5, 0.5, 0.5, 0.5, 1),
+                            span = c(1.1, 1.1, 1.1, 1.1, 1)))
+  got <- do.call(threshold, unname(as.list(cases)))
+  expect_true(is.double(got) && is.null(attributes(got)) && length(got) == nrow(cases))
+  each <- vapply(seq_len(nrow(cases)), function(i) {
+    r <- do.call(exceedanceIntervals, unname(as.list(cases[i, ])))
+    if (nrow(r)) r$to[nrow(r)] else 0
+  }, 0)
+  expect_same_bits(got, each, cases)
+  n <- nrow(cases)
+  expect_identical(got[n - 3:2], c(0, Inf))
+  # recycled as tailBound() recycles; zero length gives numeric(0)
+  expect_identical(threshold(0.05, 0.3, 0.7, c(0.2, 40), 0.1, 0.5, 1.1),
+                   c(atWorked(threshold), atWorked(threshold, shift = 40)))
+  expect_identical(threshold(numeric(0), 0.3, 0.7, 0.2, 0.1, 0.5, 1.1), numeric(0))
+})
+
+test_that("an NA or NaN set gives NA and the other sets are computed as if alone", {
+  shift <- c(0.2, NA, 40, NaN, 150)
+  span <- c(1.1, 1.1, 1.1, 1.1, 200)
+  got <- threshold(0.05, 0.3, 0.7, shift, 0.1, 0.5, span)
+  alone <- mapply(function(s, l) if (is.na(s)) NA_real_ else atWorked(threshold, shift = s, span = l),
+                  shift, span)
+  expect_identical(got, alone)
+  rows <- exceedanceIntervals(0.05, 0.3, 0.7, shift, 0.1, 0.5, span)
+  expect_identical(rows[rows$set %in% c(2L, 4L), c("from", "to")],
+                   data.frame(from = c(NA_real_, NA), to = c(NA_real_, NA), row.names = c(2L, 5L)))
+  expect_identical(rows$set, c(1L, 2L, 3L, 3L, 4L, 5L))
+  # every argument's NA, and the chain's
+  for (name in names(worked)) {
+    args <- worked
+    args[[name]] <- c(args[[name]], NA)
+    expect_identical(do.call(threshold, unname(args)), c(atWorked(threshold), NA), label = name)
+  }
+  expect_identical(outerInstabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, c(0.2, NA), 0.5, 1.1, 3),
+                   c(atWorked(outerInstabilityQuantile), NA))
+  # a type error stops the call before any work, naming the argument
+  expect_error(threshold(0.05, 0.3, 0.7, "1", 0.1, 0.5, 1.1), "^`shift` must be numeric")
+  # a value error names the set's position in the whole call, across blocks
+  withr::local_options(quorvane.blockSize = 2)
+  expect_error(threshold(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, c(1, 1, 1, 1, 0)),
+               "step count .* \\(parameter set 5\\)$")
+})
+
+test_that("results are the same whatever the block size", {
+  cases <- rbind(stretchCases(40, 33), data.frame(alpha = 0.05, offset = 0.3, scale = 0.7,
+                                                  shift = NA, drift = 0.1, step = 0.5, span = 1.1))
+  args <- unname(as.list(cases))
+  whole <- list(do.call(threshold, args), do.call(exceedanceIntervals, args),
+                outerInstabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, cases$shift, 0.5,
+                                         cases$span, 2))
+  for (size in c(1, 7, 1e9)) {
+    withr::local_options(quorvane.blockSize = size)
+    expect_identical(list(do.call(threshold, args), do.call(exceedanceIntervals, args),
+                          outerInstabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, cases$shift, 0.5,
+                                                   cases$span, 2)),
+                     whole, label = paste("block size", size))
+  }
+})
+
+test_that("a sweep under a multisession plan is the sequential sweep, with progress", {
+  skip_if_not_installed("future.apply")
+  skip_if_not_installed("progressr")
+  cases <- stretchCases(200, 34)
+  args <- unname(as.list(cases))
+  withr::local_options(quorvane.blockSize = 25)
+  sequential <- do.call(threshold, args)
+  oplan <- future::plan(future::multisession, workers = 2)
+  on.exit(future::plan(oplan), add = TRUE)
+  steps <- 0
+  progressr::with_progress({
+    parallel <- withCallingHandlers(do.call(threshold, args),
+                                    progression = function(p) steps <<- steps + 1)
+  }, handlers = progressr::handler_void(), enable = TRUE)
+  expect_identical(parallel, sequential)
+  expect_gte(steps, 8)
+  expect_no_warning(rows <- do.call(exceedanceIntervals, args))
+  future::plan(future::sequential)
+  expect_identical(rows, do.call(exceedanceIntervals, args))
+})
