@@ -24,7 +24,8 @@
 #'
 #' The function tests 0, both centres, a point between them and a point
 #' past both as [findZ()] tests a point (a point is above `alpha` unless its
-#' bound is at most `alpha`, so a NaN bound counts as above). Each centre is
+#' bound is at most `alpha`, so a NaN bound counts as above; the NaN points
+#' of a zero spread's term are found apart, below). Each centre is
 #' above an `alpha` below 1, its term being its full weight there, so there
 #' are two stretches exactly where some point between the centres is not.
 #' Such a point is sought where the dip is likely deepest and, failing that,
@@ -46,42 +47,56 @@
 #' * Nothing beyond the last `to` exceeds `alpha`, up to that same rounding.
 #'
 #' @section Degenerate input:
-#' Each argument must be numeric or logical, without `NA` or `NaN`;
-#' otherwise the call stops with an error naming the argument. The step
-#' count `ceiling(span / step)` must be positive and finite (a zero,
-#' infinite or NaN `step`, an infinite `span`, or a `span` that is zero or
-#' of the opposite sign to `step` stops the call), and a centre must not be
-#' NaN (an infinite `scale` or `drift` stops it): there the bound is NaN,
-#' negative or growing, and has no stretches to report. The error names the
-#' parameter set where there is more than one. Otherwise:
+#' Each argument must be numeric or logical; otherwise the call stops,
+#' before any work, with an error naming the argument. A set with an `NA`
+#' or `NaN` argument gives one row with `from` and `to` both `NA`, and the
+#' other sets are computed as if alone. The step count
+#' `ceiling(span / step)` must be positive and finite (a zero, infinite
+#' step, an infinite `span`, or a `span` that is zero or of the opposite
+#' sign to `step` stops the call), and a centre must not be NaN (an
+#' infinite `scale` or `drift` stops it): there the bound is NaN, negative
+#' or growing, and has no stretches to report. The error names the
+#' parameter set's position in the whole call where there is more than
+#' one. Otherwise:
 #'
-#' * An `alpha` of 1 or more: no rows, since the bound never exceeds 1.
+#' * An `alpha` of 1 or more: no rows, since the bound never exceeds 1,
+#'   but for the points where the bound is NaN (below).
 #' * A negative `alpha`: one row from 0 to `Inf`, since the bound is never
 #'   negative. An `alpha` of `-0` is 0.
 #' * An `alpha` of 0: the stretch ends where `exp()` underflows and the
-#'   bound becomes exactly 0 (26.945614413206926 at `offset = 0.3`,
+#'   bound becomes exactly 0 (26.945614413169096 at `offset = 0.3`,
 #'   `scale = 0.7`, `shift = 0.2`, `drift = 0.1`, `step = 0.5`,
-#'   `span = 1.1`), which is also where [findZ()] ends.
+#'   `span = 1.1`), within 1e-10 of where [findZ()] ends.
 #' * A term whose squared spread overflows to `Inf` (a `scale` or `drift`
 #'   near 1e155) is its full weight, at least 1, wherever the bound is not
-#'   NaN: one row from 0 to `Inf`.
-#' * A zero spread (`scale` of 0, or `scale + drift` of 0) makes that term 0
-#'   at every point but at (or within about 1e-162 of) its centre, where the
-#'   bound is NaN; that term is left out, and the stretches are those of the
-#'   other term. An infinite `offset` or `shift` likewise leaves the second
-#'   term out.
+#'   NaN, and the bound is NaN where the term's squared distance from its
+#'   centre overflows too: one row from 0 to `Inf` for an `alpha` below 1;
+#'   for an `alpha` of 1 or more, a row from the first NaN point.
+#' * A zero spread (`scale` of 0, or `scale + drift` of 0, or a spread
+#'   whose square underflows) makes that term 0 at every point but at (or
+#'   within about 1.6e-162 of) its centre, where the bound is NaN. A NaN
+#'   bound tests above, so those points lie in a row: the other term's
+#'   where it covers them, otherwise a row of their own, from the first
+#'   NaN point to the first double past the last. An infinite `offset` or
+#'   `shift` leaves the second term out.
 #' * A row whose bound exceeds `alpha` at the largest double has `to = Inf`.
 #'
 #' @param alpha,offset,scale,shift,drift,step,span As in [findZ()], but
 #'   each may be a vector: they are recycled to the length of the longest,
 #'   as [tailBound()] recycles them, and each position is one parameter
-#'   set. A zero-length argument gives no rows.
+#'   set. A zero-length argument gives no rows. `alpha` is a tail level,
+#'   meaningful in (0, 1); `step` and `span` must give a positive, finite
+#'   step count `ceiling(span / step)`; the others are any finite numbers
+#'   (`vignette("quorvane")` gives each one's role).
 #' @return A data frame with one row per stretch and three columns: `set`,
 #'   the position of the parameter set in the recycled arguments (an
 #'   integer; 1 for a call with single values), and numeric `from` and `to`:
 #'   the bound exceeds `alpha` from `from` up to `to`. Rows are ordered by
-#'   `set`, then ascending; each set has at most two. A set whose bound
-#'   never exceeds `alpha` at `z >= 0` has no rows.
+#'   `set`, then ascending, and never touch: between two rows of a set lies
+#'   a point that tests at most `alpha` (the first row's `to`). Each set
+#'   has at most two. A set whose bound never exceeds `alpha` at `z >= 0`
+#'   has no rows; a set with an `NA` argument has one row of `NA`. To join
+#'   the rows to a grid of sets, index the grid by `set` (Examples).
 #'
 #' @section Cost:
 #' Bounded for every input: per parameter set a few points tested at once;
@@ -93,32 +108,35 @@
 #' magnitude, so that it ends within about 65 halvings whatever the
 #' magnitudes. Many sets
 #' in one call share every halving; a call with a few brackets halves them
-#' one by one, through the same points. Memory grows with
-#' the number of sets, not with their values. `make bench` prints the cost
+#' one by one, through the same points. Sets are searched in blocks (see
+#' Sweeps in [threshold()], which applies here too), so the memory a call
+#' takes beyond its arguments and result does not grow with the number of
+#' sets. `make bench` prints the cost
 #' of one call as a number of [findZ()] searches at the worked values
 #' (`alpha = 0.05`, `offset = 0.3`, `scale = 0.7`, `shift = 0.2`,
 #' `drift = 0.1`, `step = 0.5`, `span = 1.1`), and
 #' of 10,000 sets in one call against calling [findZ()] once per set.
 #'
-#' @seealso [findZ()], which returns one edge; [outerInstabilityQuantile()],
+#' @seealso [threshold()], each set's last edge; [findZ()], which returns
+#'   one edge; [outerInstabilityQuantile()],
 #'   the last edge chained over stages; [tailBound()], the bound.
 #' @examples
 #' # The worked values: one stretch, which ends where findZ() ends.
 #' exceedanceIntervals(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2,
 #'                     drift = 0.1, step = 0.5, span = 1.1)
 #'
-#' # Three shifts at once: with shift = 40 the second term's bump stands
-#' # apart, and the threshold is the second stretch's end, 41.78.
-#' s <- exceedanceIntervals(alpha = 0.05, offset = 0.3, scale = 0.7,
-#'                          shift = c(0.2, 40, 150), drift = 0.1, step = 0.5,
-#'                          span = c(1.1, 1.1, 200))
-#' s
-#' # the threshold of each set, beside findZ()'s point
-#' threshold <- tapply(s$to, s$set, max)
-#' cbind(threshold,
-#'       findZ = mapply(findZ, shift = c(0.2, 40, 150), span = c(1.1, 1.1, 200),
-#'                      MoreArgs = list(alpha = 0.05, offset = 0.3, scale = 0.7,
-#'                                      drift = 0.1, step = 0.5)))
+#' # A grid of sets: with shift = 40 the second term's bump stands apart,
+#' # and the threshold is the second stretch's end, 41.78. `set` joins each
+#' # row to its grid row in one step.
+#' grid <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40))
+#' s <- exceedanceIntervals(alpha = grid$alpha, offset = 0.3, scale = 0.7,
+#'                          shift = grid$shift, drift = 0.1, step = 0.5,
+#'                          span = 1.1)
+#' cbind(grid[s$set, ], s)
+#'
+#' # the last edge of each set is threshold(); findZ() stops at the inner one
+#' cbind(grid, threshold = threshold(grid$alpha, 0.3, 0.7, grid$shift, 0.1, 0.5, 1.1),
+#'       findZ = mapply(findZ, grid$alpha, 0.3, 0.7, grid$shift, 0.1, 0.5, 1.1))
 #' @export
 exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) {
   call <- sys.call()

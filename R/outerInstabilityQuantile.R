@@ -8,13 +8,15 @@
 #' 1e-10 a stage; where a stage's bound has a second stretch, or a bump
 #' beyond every point [findZ()] tests, [instabilityQuantile()] adds an inner
 #' edge or a point near 0, and every later span differs. `instabilityStages()`
-#' shows each stage beside [findZ()]'s point, so that the stage where the
-#' two part is visible.
+#' shows both chains stage by stage, so that the stage where they part is
+#' visible.
 #'
-#' Stages are counted exactly as [instabilityQuantile()] counts them: while
+#' Stages are counted as [instabilityQuantile()] counts them: while
 #' `stages` exceeds the number already run, so 0.5 and 1 give one stage,
-#' 2.5 and 3 give three, and a `stages` of 0 or less, or NaN, runs none and
-#' gives 0; at most 4294967295 stages are run. Each stage's span is
+#' 2.5 and 3 give three, and a `stages` of 0 or less runs none and gives 0;
+#' at most 4294967295 stages are run. A set with an `NA` or `NaN` argument,
+#' `stages` included, gives `NA` (where [instabilityQuantile()] runs no
+#' stage and gives 0: `?quorvane` has the table). Each stage's span is
 #' `(spanSlope * sum) + spanBase`, with `sum` the thresholds added so far.
 #'
 #' A stage whose stretch never ends (a negative `alpha`, or a term whose
@@ -27,14 +29,20 @@
 #' @param alpha,offset,scale,drift,step,shift,spanSlope,spanBase,stages As
 #'   in [instabilityQuantile()], in its order, but each may be a vector:
 #'   they are recycled to the length of the longest, and each position is
-#'   one parameter set. `stages` may be NaN; no other argument may be `NA`
-#'   or `NaN`.
+#'   one parameter set. The ranges are [threshold()]'s; `spanSlope` and
+#'   `spanBase` are any numbers that give every stage a positive, finite
+#'   step count, `stages` a count (at most 4294967295 are run).
 #' @return `outerInstabilityQuantile()`: a double vector, one sum per
-#'   parameter set (zero-length if any argument is). `instabilityStages()`,
-#'   for one parameter set: a data frame with a row per stage and columns
-#'   `stage`, `span`, `z` ([findZ()] at that span), `edge` (the last `to` at
-#'   that span) and `sum` (the edges added so far; its last value is
-#'   `outerInstabilityQuantile()`).
+#'   parameter set (zero-length if any argument is), `NA` for a set with an
+#'   `NA` or `NaN` argument. `instabilityStages()`, for one parameter set: a
+#'   data frame with a row per stage and, for the outer chain, `span` (the
+#'   stage's span), `edge` (the last `to` at that span) and `sum` (the
+#'   edges added so far; its last value is `outerInstabilityQuantile()`),
+#'   `NA` past a stage whose stretch never ends; for the fixed chain, as
+#'   [instabilityQuantile()] runs it, `fixedSpan`, `z` ([findZ()] at that
+#'   span) and `fixedSum` (its last value is `instabilityQuantile()`).
+#'   Each column has the number of stages as its length, so the table's
+#'   cost is linear in the stages.
 #'
 #' @section Cost:
 #' One [exceedanceIntervals()] evaluation per stage, for all parameter sets
@@ -67,7 +75,24 @@ outerInstabilityQuantile <- function(alpha, offset, scale, drift, step, shift,
   unlist(mapBlocks(p, chainBlock(call, p$n > 1L)), use.names = FALSE)
 }
 
-#' @rdname outerInstabilityQuantile
+#' Both chains, stage by stage
+#'
+#' For one parameter set, a table of each stage of the two chains: the
+#' outer chain of [outerInstabilityQuantile()] (each stage adds the
+#' threshold, the last edge) and the fixed chain of [instabilityQuantile()]
+#' (each stage adds [findZ()]'s point), with their spans and running sums,
+#' so that the stage where they part shows.
+#'
+#' @inheritParams outerInstabilityQuantile
+#' @return A data frame described under Value in
+#'   [outerInstabilityQuantile()]: `stage`, `span`, `edge`, `sum`,
+#'   `fixedSpan`, `z`, `fixedSum`.
+#' @seealso [outerInstabilityQuantile()], [instabilityQuantile()].
+#' @examples
+#' # shift = 40: the second stretch ends at 41.78, and the chains part at once.
+#' instabilityStages(alpha = 0.05, offset = 0.3, scale = 0.7, drift = 0.1,
+#'                   step = 0.5, shift = 40, spanSlope = 0.5, spanBase = 1.1,
+#'                   stages = 3)
 #' @export
 instabilityStages <- function(alpha, offset, scale, drift, step, shift,
                               spanSlope, spanBase, stages) {

@@ -5,7 +5,8 @@
 #' formula, each parameter's role and the ranges where they make sense are
 #' in the first section of `vignette("quorvane")`). The number a user needs
 #' is the threshold beyond which the bound never exceeds a level `alpha`:
-#' the last `to` of [exceedanceIntervals()], which lists every stretch of
+#' [threshold()], one number per set: the last `to` of
+#' [exceedanceIntervals()], which lists every stretch of
 #' `z >= 0` where the bound exceeds `alpha` (at most two), and, chained over
 #' stages, [outerInstabilityQuantile()]. [plotBound()] draws them.
 #'
@@ -28,32 +29,46 @@
 #' `spanBase = 1.1`, `stages = 3`.
 #'
 #' @section What each function accepts:
-#' \tabular{lll}{
-#'   **Function** \tab **Each argument** \tab **Anything else** \cr
-#'   [findZ()], [instabilityQuantile()] \tab one value that converts to a
-#'     double: double, integer, logical, complex or raw, of length one;
-#'     attributes ignored, a factor gives its code; `NA`, `NaN` and `Inf`
-#'     go through the search \tab an error of class
-#'     `"Rcpp::not_compatible"` \cr
-#'   [tailBound()] \tab numeric or logical vectors, recycled as
-#'     [stats::dnorm()] recycles; zero length gives `numeric(0)` \tab
-#'     "Non-numeric argument to mathematical function" \cr
-#'   [exceedanceIntervals()] \tab numeric or logical vectors without `NA`
-#'     or `NaN`, recycled as [tailBound()] recycles; zero length gives no
-#'     rows; a step count that is not positive and finite, or a NaN
-#'     centre, is an error naming the set \tab an error naming the
-#'     argument \cr
-#'   [outerInstabilityQuantile()] \tab as [exceedanceIntervals()], and
-#'     `stages` may be NaN \tab an error naming the argument or the stage \cr
-#'   [instabilityStages()], [plotBound()] \tab as
-#'     [outerInstabilityQuantile()] and [exceedanceIntervals()], one value
-#'     each \tab an error naming the argument \cr
-#' }
+#' The vectorised functions ([threshold()], [exceedanceIntervals()],
+#' [outerInstabilityQuantile()], [tailBound()]) follow R's conventions:
+#' numeric or logical vectors, recycled to the longest as [stats::dnorm()]
+#' recycles; a zero-length argument gives an empty result; `NA` or `NaN`
+#' in a set gives `NA` for that set (an `NA` row in the stretch frame) and
+#' leaves the others as if alone; another type stops the call before any
+#' work, with an error naming the argument. The routines' two functions,
+#' [findZ()] and [instabilityQuantile()], take one value each and pass
+#' `NA`, `NaN` and `Inf` through their fixed search.
 #'
-#' @seealso [exceedanceIntervals()], [outerInstabilityQuantile()],
+#' Function by function:
+#'
+#' * `threshold()`, `exceedanceIntervals()`: `NA` or `NaN` in a set gives
+#'   `NA`. A step count that is not positive and finite, or a NaN centre,
+#'   is an error naming the set's position in the call.
+#' * `outerInstabilityQuantile()`: as `threshold()`; a `stages` of `NA` or
+#'   `NaN` gives `NA`, one of 0 or less gives 0. Its errors name the stage
+#'   too.
+#' * `tailBound()`: `NA` or `NaN` goes through the arithmetic and gives
+#'   `NA` or `NaN`.
+#' * `findZ()`: one value that converts to a double (double, integer,
+#'   logical, complex or raw; a factor gives its code), otherwise an error
+#'   of class `"Rcpp::not_compatible"`; `NA` and `NaN` go through the
+#'   search, whose every test then fails: 1.7976931348623155e308.
+#' * `instabilityQuantile()`: as `findZ()`; a `stages` of `NA` or `NaN`
+#'   runs no stage and gives 0, where `outerInstabilityQuantile()` gives
+#'   `NA`.
+#' * `instabilityStages()`, `plotBound()`: one value each, as
+#'   `outerInstabilityQuantile()` and `exceedanceIntervals()`;
+#'   `plotBound()` stops on `NA`.
+#'
+#' @examples
+#' # the threshold for a small grid, joined to it
+#' grid <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40))
+#' grid$threshold <- threshold(grid$alpha, 0.3, 0.7, grid$shift, 0.1, 0.5, 1.1)
+#' grid
+#'
+#' @seealso [threshold()], [exceedanceIntervals()], [outerInstabilityQuantile()],
 #'   [instabilityStages()], [plotBound()], [findZ()],
 #'   [instabilityQuantile()], [tailBound()]
-#' @keywords internal
 #' @useDynLib quorvane, .registration = TRUE
 #' @importFrom Rcpp evalCpp
 "_PACKAGE"

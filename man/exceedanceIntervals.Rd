@@ -10,15 +10,21 @@ exceedanceIntervals(alpha, offset, scale, shift, drift, step, span)
 \item{alpha, offset, scale, shift, drift, step, span}{As in \code{\link[=findZ]{findZ()}}, but
 each may be a vector: they are recycled to the length of the longest,
 as \code{\link[=tailBound]{tailBound()}} recycles them, and each position is one parameter
-set. A zero-length argument gives no rows.}
+set. A zero-length argument gives no rows. \code{alpha} is a tail level,
+meaningful in (0, 1); \code{step} and \code{span} must give a positive, finite
+step count \code{ceiling(span / step)}; the others are any finite numbers
+(\code{vignette("quorvane")} gives each one's role).}
 }
 \value{
 A data frame with one row per stretch and three columns: \code{set},
 the position of the parameter set in the recycled arguments (an
 integer; 1 for a call with single values), and numeric \code{from} and \code{to}:
 the bound exceeds \code{alpha} from \code{from} up to \code{to}. Rows are ordered by
-\code{set}, then ascending; each set has at most two. A set whose bound
-never exceeds \code{alpha} at \code{z >= 0} has no rows.
+\code{set}, then ascending, and never touch: between two rows of a set lies
+a point that tests at most \code{alpha} (the first row's \code{to}). Each set
+has at most two. A set whose bound never exceeds \code{alpha} at \code{z >= 0}
+has no rows; a set with an \code{NA} argument has one row of \code{NA}. To join
+the rows to a grid of sets, index the grid by \code{set} (Examples).
 }
 \description{
 Lists, for each parameter set, every stretch of \code{z >= 0} on which the
@@ -46,7 +52,8 @@ this.
 
 The function tests 0, both centres, a point between them and a point
 past both as \code{\link[=findZ]{findZ()}} tests a point (a point is above \code{alpha} unless its
-bound is at most \code{alpha}, so a NaN bound counts as above). Each centre is
+bound is at most \code{alpha}, so a NaN bound counts as above; the NaN points
+of a zero spread's term are found apart, below). Each centre is
 above an \code{alpha} below 1, its term being its full weight there, so there
 are two stretches exactly where some point between the centres is not.
 Such a point is sought where the dip is likely deepest and, failing that,
@@ -71,30 +78,38 @@ an edge may move with the platform's \code{exp()}.
 
 \section{Degenerate input}{
 
-Each argument must be numeric or logical, without \code{NA} or \code{NaN};
-otherwise the call stops with an error naming the argument. The step
-count \code{ceiling(span / step)} must be positive and finite (a zero,
-infinite or NaN \code{step}, an infinite \code{span}, or a \code{span} that is zero or
-of the opposite sign to \code{step} stops the call), and a centre must not be
-NaN (an infinite \code{scale} or \code{drift} stops it): there the bound is NaN,
-negative or growing, and has no stretches to report. The error names the
-parameter set where there is more than one. Otherwise:
+Each argument must be numeric or logical; otherwise the call stops,
+before any work, with an error naming the argument. A set with an \code{NA}
+or \code{NaN} argument gives one row with \code{from} and \code{to} both \code{NA}, and the
+other sets are computed as if alone. The step count
+\code{ceiling(span / step)} must be positive and finite (a zero, infinite
+step, an infinite \code{span}, or a \code{span} that is zero or of the opposite
+sign to \code{step} stops the call), and a centre must not be NaN (an
+infinite \code{scale} or \code{drift} stops it): there the bound is NaN, negative
+or growing, and has no stretches to report. The error names the
+parameter set's position in the whole call where there is more than
+one. Otherwise:
 \itemize{
-\item An \code{alpha} of 1 or more: no rows, since the bound never exceeds 1.
+\item An \code{alpha} of 1 or more: no rows, since the bound never exceeds 1,
+but for the points where the bound is NaN (below).
 \item A negative \code{alpha}: one row from 0 to \code{Inf}, since the bound is never
 negative. An \code{alpha} of \code{-0} is 0.
 \item An \code{alpha} of 0: the stretch ends where \code{exp()} underflows and the
-bound becomes exactly 0 (26.945614413206926 at \code{offset = 0.3},
+bound becomes exactly 0 (26.945614413169096 at \code{offset = 0.3},
 \code{scale = 0.7}, \code{shift = 0.2}, \code{drift = 0.1}, \code{step = 0.5},
-\code{span = 1.1}), which is also where \code{\link[=findZ]{findZ()}} ends.
+\code{span = 1.1}), within 1e-10 of where \code{\link[=findZ]{findZ()}} ends.
 \item A term whose squared spread overflows to \code{Inf} (a \code{scale} or \code{drift}
 near 1e155) is its full weight, at least 1, wherever the bound is not
-NaN: one row from 0 to \code{Inf}.
-\item A zero spread (\code{scale} of 0, or \code{scale + drift} of 0) makes that term 0
-at every point but at (or within about 1e-162 of) its centre, where the
-bound is NaN; that term is left out, and the stretches are those of the
-other term. An infinite \code{offset} or \code{shift} likewise leaves the second
-term out.
+NaN, and the bound is NaN where the term's squared distance from its
+centre overflows too: one row from 0 to \code{Inf} for an \code{alpha} below 1;
+for an \code{alpha} of 1 or more, a row from the first NaN point.
+\item A zero spread (\code{scale} of 0, or \code{scale + drift} of 0, or a spread
+whose square underflows) makes that term 0 at every point but at (or
+within about 1.6e-162 of) its centre, where the bound is NaN. A NaN
+bound tests above, so those points lie in a row: the other term's
+where it covers them, otherwise a row of their own, from the first
+NaN point to the first double past the last. An infinite \code{offset} or
+\code{shift} leaves the second term out.
 \item A row whose bound exceeds \code{alpha} at the largest double has \code{to = Inf}.
 }
 }
@@ -110,8 +125,10 @@ search halves its bracket, geometrically where it spans orders of
 magnitude, so that it ends within about 65 halvings whatever the
 magnitudes. Many sets
 in one call share every halving; a call with a few brackets halves them
-one by one, through the same points. Memory grows with
-the number of sets, not with their values. \verb{make bench} prints the cost
+one by one, through the same points. Sets are searched in blocks (see
+Sweeps in \code{\link[=threshold]{threshold()}}, which applies here too), so the memory a call
+takes beyond its arguments and result does not grow with the number of
+sets. \verb{make bench} prints the cost
 of one call as a number of \code{\link[=findZ]{findZ()}} searches at the worked values
 (\code{alpha = 0.05}, \code{offset = 0.3}, \code{scale = 0.7}, \code{shift = 0.2},
 \code{drift = 0.1}, \code{step = 0.5}, \code{span = 1.1}), and
@@ -123,20 +140,21 @@ of 10,000 sets in one call against calling \code{\link[=findZ]{findZ()}} once pe
 exceedanceIntervals(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2,
                     drift = 0.1, step = 0.5, span = 1.1)
 
-# Three shifts at once: with shift = 40 the second term's bump stands
-# apart, and the threshold is the second stretch's end, 41.78.
-s <- exceedanceIntervals(alpha = 0.05, offset = 0.3, scale = 0.7,
-                         shift = c(0.2, 40, 150), drift = 0.1, step = 0.5,
-                         span = c(1.1, 1.1, 200))
-s
-# the threshold of each set, beside findZ()'s point
-threshold <- tapply(s$to, s$set, max)
-cbind(threshold,
-      findZ = mapply(findZ, shift = c(0.2, 40, 150), span = c(1.1, 1.1, 200),
-                     MoreArgs = list(alpha = 0.05, offset = 0.3, scale = 0.7,
-                                     drift = 0.1, step = 0.5)))
+# A grid of sets: with shift = 40 the second term's bump stands apart,
+# and the threshold is the second stretch's end, 41.78. `set` joins each
+# row to its grid row in one step.
+grid <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40))
+s <- exceedanceIntervals(alpha = grid$alpha, offset = 0.3, scale = 0.7,
+                         shift = grid$shift, drift = 0.1, step = 0.5,
+                         span = 1.1)
+cbind(grid[s$set, ], s)
+
+# the last edge of each set is threshold(); findZ() stops at the inner one
+cbind(grid, threshold = threshold(grid$alpha, 0.3, 0.7, grid$shift, 0.1, 0.5, 1.1),
+      findZ = mapply(findZ, grid$alpha, 0.3, 0.7, grid$shift, 0.1, 0.5, 1.1))
 }
 \seealso{
-\code{\link[=findZ]{findZ()}}, which returns one edge; \code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}},
+\code{\link[=threshold]{threshold()}}, each set's last edge; \code{\link[=findZ]{findZ()}}, which returns
+one edge; \code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}},
 the last edge chained over stages; \code{\link[=tailBound]{tailBound()}}, the bound.
 }

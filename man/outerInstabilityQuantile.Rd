@@ -2,22 +2,9 @@
 % Please edit documentation in R/outerInstabilityQuantile.R
 \name{outerInstabilityQuantile}
 \alias{outerInstabilityQuantile}
-\alias{instabilityStages}
 \title{Accumulated threshold over chained stages, from every stretch}
 \usage{
 outerInstabilityQuantile(
-  alpha,
-  offset,
-  scale,
-  drift,
-  step,
-  shift,
-  spanSlope,
-  spanBase,
-  stages
-)
-
-instabilityStages(
   alpha,
   offset,
   scale,
@@ -33,16 +20,22 @@ instabilityStages(
 \item{alpha, offset, scale, drift, step, shift, spanSlope, spanBase, stages}{As
 in \code{\link[=instabilityQuantile]{instabilityQuantile()}}, in its order, but each may be a vector:
 they are recycled to the length of the longest, and each position is
-one parameter set. \code{stages} may be NaN; no other argument may be \code{NA}
-or \code{NaN}.}
+one parameter set. The ranges are \code{\link[=threshold]{threshold()}}'s; \code{spanSlope} and
+\code{spanBase} are any numbers that give every stage a positive, finite
+step count, \code{stages} a count (at most 4294967295 are run).}
 }
 \value{
 \code{outerInstabilityQuantile()}: a double vector, one sum per
-parameter set (zero-length if any argument is). \code{instabilityStages()},
-for one parameter set: a data frame with a row per stage and columns
-\code{stage}, \code{span}, \code{z} (\code{\link[=findZ]{findZ()}} at that span), \code{edge} (the last \code{to} at
-that span) and \code{sum} (the edges added so far; its last value is
-\code{outerInstabilityQuantile()}).
+parameter set (zero-length if any argument is), \code{NA} for a set with an
+\code{NA} or \code{NaN} argument. \code{instabilityStages()}, for one parameter set: a
+data frame with a row per stage and, for the outer chain, \code{span} (the
+stage's span), \code{edge} (the last \code{to} at that span) and \code{sum} (the
+edges added so far; its last value is \code{outerInstabilityQuantile()}),
+\code{NA} past a stage whose stretch never ends; for the fixed chain, as
+\code{\link[=instabilityQuantile]{instabilityQuantile()}} runs it, \code{fixedSpan}, \code{z} (\code{\link[=findZ]{findZ()}} at that
+span) and \code{fixedSum} (its last value is \code{instabilityQuantile()}).
+Each column has the number of stages as its length, so the table's
+cost is linear in the stages.
 }
 \description{
 Chains stages as \code{\link[=instabilityQuantile]{instabilityQuantile()}} does, but adds in each stage the
@@ -53,14 +46,16 @@ that is the point \code{\link[=findZ]{findZ()}} finds, and both give the same su
 1e-10 a stage; where a stage's bound has a second stretch, or a bump
 beyond every point \code{\link[=findZ]{findZ()}} tests, \code{\link[=instabilityQuantile]{instabilityQuantile()}} adds an inner
 edge or a point near 0, and every later span differs. \code{instabilityStages()}
-shows each stage beside \code{\link[=findZ]{findZ()}}'s point, so that the stage where the
-two part is visible.
+shows both chains stage by stage, so that the stage where they part is
+visible.
 }
 \details{
-Stages are counted exactly as \code{\link[=instabilityQuantile]{instabilityQuantile()}} counts them: while
+Stages are counted as \code{\link[=instabilityQuantile]{instabilityQuantile()}} counts them: while
 \code{stages} exceeds the number already run, so 0.5 and 1 give one stage,
-2.5 and 3 give three, and a \code{stages} of 0 or less, or NaN, runs none and
-gives 0; at most 4294967295 stages are run. Each stage's span is
+2.5 and 3 give three, and a \code{stages} of 0 or less runs none and gives 0;
+at most 4294967295 stages are run. A set with an \code{NA} or \code{NaN} argument,
+\code{stages} included, gives \code{NA} (where \code{\link[=instabilityQuantile]{instabilityQuantile()}} runs no
+stage and gives 0: \code{?quorvane} has the table). Each stage's span is
 \code{(spanSlope * sum) + spanBase}, with \code{sum} the thresholds added so far.
 
 A stage whose stretch never ends (a negative \code{alpha}, or a term whose

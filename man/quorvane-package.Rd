@@ -11,7 +11,8 @@ terms in \code{z}, the second weighted by a step count, capped at 1 (the
 formula, each parameter's role and the ranges where they make sense are
 in the first section of \code{vignette("quorvane")}). The number a user needs
 is the threshold beyond which the bound never exceeds a level \code{alpha}:
-the last \code{to} of \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, which lists every stretch of
+\code{\link[=threshold]{threshold()}}, one number per set: the last \code{to} of
+\code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, which lists every stretch of
 \code{z >= 0} where the bound exceeds \code{alpha} (at most two), and, chained over
 stages, \code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}}. \code{\link[=plotBound]{plotBound()}} draws them.
 }
@@ -36,31 +37,48 @@ The worked values used across the help pages: \code{alpha = 0.05},
 }
 \section{What each function accepts}{
 
-\tabular{lll}{
-\strong{Function} \tab \strong{Each argument} \tab \strong{Anything else} \cr
-\code{\link[=findZ]{findZ()}}, \code{\link[=instabilityQuantile]{instabilityQuantile()}} \tab one value that converts to a
-double: double, integer, logical, complex or raw, of length one;
-attributes ignored, a factor gives its code; \code{NA}, \code{NaN} and \code{Inf}
-go through the search \tab an error of class
-\code{"Rcpp::not_compatible"} \cr
-\code{\link[=tailBound]{tailBound()}} \tab numeric or logical vectors, recycled as
-\code{\link[stats:dnorm]{stats::dnorm()}} recycles; zero length gives \code{numeric(0)} \tab
-"Non-numeric argument to mathematical function" \cr
-\code{\link[=exceedanceIntervals]{exceedanceIntervals()}} \tab numeric or logical vectors without \code{NA}
-or \code{NaN}, recycled as \code{\link[=tailBound]{tailBound()}} recycles; zero length gives no
-rows; a step count that is not positive and finite, or a NaN
-centre, is an error naming the set \tab an error naming the
-argument \cr
-\code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}} \tab as \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, and
-\code{stages} may be NaN \tab an error naming the argument or the stage \cr
-\code{\link[=instabilityStages]{instabilityStages()}}, \code{\link[=plotBound]{plotBound()}} \tab as
-\code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}} and \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, one value
-each \tab an error naming the argument \cr
+The vectorised functions (\code{\link[=threshold]{threshold()}}, \code{\link[=exceedanceIntervals]{exceedanceIntervals()}},
+\code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}}, \code{\link[=tailBound]{tailBound()}}) follow R's conventions:
+numeric or logical vectors, recycled to the longest as \code{\link[stats:dnorm]{stats::dnorm()}}
+recycles; a zero-length argument gives an empty result; \code{NA} or \code{NaN}
+in a set gives \code{NA} for that set (an \code{NA} row in the stretch frame) and
+leaves the others as if alone; another type stops the call before any
+work, with an error naming the argument. The routines' two functions,
+\code{\link[=findZ]{findZ()}} and \code{\link[=instabilityQuantile]{instabilityQuantile()}}, take one value each and pass
+\code{NA}, \code{NaN} and \code{Inf} through their fixed search.
+
+Function by function:
+\itemize{
+\item \code{threshold()}, \code{exceedanceIntervals()}: \code{NA} or \code{NaN} in a set gives
+\code{NA}. A step count that is not positive and finite, or a NaN centre,
+is an error naming the set's position in the call.
+\item \code{outerInstabilityQuantile()}: as \code{threshold()}; a \code{stages} of \code{NA} or
+\code{NaN} gives \code{NA}, one of 0 or less gives 0. Its errors name the stage
+too.
+\item \code{tailBound()}: \code{NA} or \code{NaN} goes through the arithmetic and gives
+\code{NA} or \code{NaN}.
+\item \code{findZ()}: one value that converts to a double (double, integer,
+logical, complex or raw; a factor gives its code), otherwise an error
+of class \code{"Rcpp::not_compatible"}; \code{NA} and \code{NaN} go through the
+search, whose every test then fails: 1.7976931348623155e308.
+\item \code{instabilityQuantile()}: as \code{findZ()}; a \code{stages} of \code{NA} or \code{NaN}
+runs no stage and gives 0, where \code{outerInstabilityQuantile()} gives
+\code{NA}.
+\item \code{instabilityStages()}, \code{plotBound()}: one value each, as
+\code{outerInstabilityQuantile()} and \code{exceedanceIntervals()};
+\code{plotBound()} stops on \code{NA}.
 }
 }
 
+\examples{
+# the threshold for a small grid, joined to it
+grid <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40))
+grid$threshold <- threshold(grid$alpha, 0.3, 0.7, grid$shift, 0.1, 0.5, 1.1)
+grid
+
+}
 \seealso{
-\code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, \code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}},
+\code{\link[=threshold]{threshold()}}, \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}, \code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}},
 \code{\link[=instabilityStages]{instabilityStages()}}, \code{\link[=plotBound]{plotBound()}}, \code{\link[=findZ]{findZ()}},
 \code{\link[=instabilityQuantile]{instabilityQuantile()}}, \code{\link[=tailBound]{tailBound()}}
 }
@@ -73,4 +91,3 @@ Authors:
 }
 
 }
-\keyword{internal}

@@ -10,7 +10,10 @@ threshold(alpha, offset, scale, shift, drift, step, span)
 \item{alpha, offset, scale, shift, drift, step, span}{As in \code{\link[=findZ]{findZ()}}, but
 each may be a vector: they are recycled to the length of the longest,
 as \code{\link[=tailBound]{tailBound()}} recycles them, and each position is one parameter
-set. A zero-length argument gives no rows.}
+set. A zero-length argument gives no rows. \code{alpha} is a tail level,
+meaningful in (0, 1); \code{step} and \code{span} must give a positive, finite
+step count \code{ceiling(span / step)}; the others are any finite numbers
+(\code{vignette("quorvane")} gives each one's role).}
 }
 \value{
 A double vector with one threshold per parameter set (the
