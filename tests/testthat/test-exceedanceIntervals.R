@@ -299,7 +299,7 @@ test_that("NaN stretches where alpha >= 1, and no warning from other sets' level
                    data.frame(set = 1L, from = 0, to = Inf))
   # a spike with alpha >= 1: its NaN points are all that exceed alpha
   expect_identical(nrow(exceedanceIntervals(1, 0, 1, 5, -1, 1, 1)), 1L)
-  expect_no_warning(got <- exceedanceIntervals(c(0.05, -1, 0.05), 0.3, 0.7, c(0.2, 0.2, 40),
-                                               0.1, 0.5, 1.1))
+  expect_warning(got <- exceedanceIntervals(c(0.05, -1, 0.05), 0.3, 0.7, c(0.2, 0.2, 40),
+                                            0.1, 0.5, 1.1), NA)
   expect_identical(got$set, c(1L, 2L, 3L, 3L))
 })

@@ -78,7 +78,7 @@ test_that("a sweep under a multisession plan is the sequential sweep, with progr
   }, handlers = progressr::handler_void(), enable = TRUE)
   expect_identical(parallel, sequential)
   expect_gte(steps, 8)
-  expect_no_warning(rows <- do.call(exceedanceIntervals, args))
+  expect_warning(rows <- do.call(exceedanceIntervals, args), NA)
   future::plan(future::sequential)
   expect_identical(rows, do.call(exceedanceIntervals, args))
 })
