@@ -7,11 +7,12 @@
 #' By default the range runs from 0 to past every stretch, the point and
 #' both centres.
 #'
-#' @param alpha,offset,scale,shift,drift,step,span One parameter set, as in
-#'   [findZ()]: each a single number.
-#' The bound is drawn from `alpha / 1e6` to 1; smaller values are drawn at
-#' that floor.
+#' The bound is drawn from `alpha / 1e6` to 1 (a log scale has no 0):
+#' smaller values are clipped, drawn as a dashed grey line along that
+#' floor, and the legend, above the plot, says so.
 #'
+#' @param alpha,offset,scale,shift,drift,step,span One parameter set, as in
+#'   [findZ()]: each a single number, not `NA`.
 #' @param from,to The range of `z` drawn; `to` defaults to 15% past the
 #'   largest of the last edge, [findZ()]'s point and the centres of the two
 #'   terms (those at `z >= 0`), and at least 1.
@@ -57,23 +58,34 @@ plotBound <- function(alpha, offset, scale, shift, drift, step, span,
   z <- z[z >= from & z <= to]
   bound <- boundArithmetic(z, a$offset, a$scale, a$shift, a$drift, a$step, a$span)
   # six decades below alpha, where the stretches' edges show; the bound's
-  # smaller values (a log scale has no 0) are drawn at that floor
+  # smaller values (a log scale has no 0) are drawn at that bottom
   shown <- bound[is.finite(bound) & bound > 0]
-  floor <- if (a$alpha > 0) a$alpha * 1e-6 else if (length(shown)) min(shown) else 1e-10
-  graphics::plot(z, pmax(bound, floor), type = "l", log = "y",
-                 ylim = c(floor, 1), xlab = "z", ylab = "tail bound", ...)
+  bottom <- if (a$alpha > 0) a$alpha * 1e-6 else if (length(shown)) min(shown) else 1e-10
+  # values below the bottom are clipped to it, and drawn apart so that they
+  # do not read as a plateau of the bound
+  clipped <- !is.na(bound) & bound < bottom
+  drawn <- bound
+  drawn[clipped] <- NA
+  bottomLine <- rep(NA_real_, length(z))
+  bottomLine[clipped] <- bottom
+  graphics::plot(z, pmax(bound, bottom), type = "n", log = "y",
+                 ylim = c(bottom, 1), xlab = "z", ylab = "tail bound", ...)
   for (i in seq_len(nrow(stretches))) {
-    graphics::rect(max(stretches$from[i], from), floor, min(stretches$to[i], to), 1,
+    graphics::rect(max(stretches$from[i], from), bottom, min(stretches$to[i], to), 1,
                    col = grDevices::adjustcolor("orange", 0.25), border = NA)
   }
-  graphics::lines(z, pmax(bound, floor))
+  graphics::lines(z, drawn)
+  graphics::lines(z, bottomLine, lty = 2, col = "grey50")
   if (a$alpha > 0) graphics::abline(h = a$alpha, lty = 3)
   graphics::abline(v = c(point, threshold), lty = c(2, 1), col = c("blue", "red"))
-  graphics::legend("bottomright", bg = "white", cex = 0.8,
+  # above the plot, so that it covers no part of the curve
+  graphics::legend("bottom", inset = c(0, 1), xpd = NA, ncol = 3, bty = "n", cex = 0.75,
                    legend = c(sprintf("alpha = %.3g", a$alpha), sprintf("findZ() = %.4g", point),
-                              sprintf("threshold = %.4g", threshold), "bound > alpha"),
-                   lty = c(3, 2, 1, NA), pch = c(NA, NA, NA, 15), pt.cex = 2,
-                   col = c("black", "blue", "red", grDevices::adjustcolor("orange", 0.5)))
+                              sprintf("threshold = %.4g", threshold), "bound > alpha",
+                              sprintf("clipped below %.2g", bottom)),
+                   lty = c(3, 2, 1, NA, 2), pch = c(NA, NA, NA, 15, NA), pt.cex = 2,
+                   col = c("black", "blue", "red", grDevices::adjustcolor("orange", 0.5),
+                           "grey50"))
   invisible(list(z = z, bound = bound, stretches = stretches, findZ = point,
                  threshold = threshold))
 }
