@@ -38,6 +38,7 @@ test-long: install
 # Timings, printed, never asserted; uses the bench package when installed.
 bench: install
 	@$(RSCRIPT) bench/bench.R
+	@$(RSCRIPT) bench/sweep.R
 
 # The suite's calls under valgrind memcheck and under ASan + UBSan.
 check-native: deps

@@ -14,11 +14,22 @@ parameterSets <- function(x, call) {
     if (!length(v)) n <- 0L
   }
   if (n) n <- max(lengths(x))
-  list(args = x, n = n)
+  # one bare double each, as most calls pass: nothing to recycle or copy
+  single <- n == 1L
+  if (single) {
+    for (v in x) {
+      if (!(is.double(v) && is.null(attributes(v)))) {
+        single <- FALSE
+        break
+      }
+    }
+  }
+  list(args = x, n = n, single = single)
 }
 
 # Sets `ids` (positions in the recycled arguments) as bare double vectors.
 setsAt <- function(p, ids) {
+  if (p$single) return(p$args)
   lapply(p$args, function(v) {
     len <- length(v)
     v <- if (len == 1L) rep.int(v, length(ids)) else if (len == p$n) v[ids] else v[(ids - 1L) %% len + 1L]

@@ -55,3 +55,32 @@ boundArithmetic <- eval(bquote(function(z, offset, scale, shift, drift, step, sp
 # it is at most alpha, so a NaN bound is above. Every caller uses this one
 # test; alpha is never NaN here.
 testsAbove <- function(bound, alpha) is.na(bound) | bound > alpha
+
+# One bracket of one set's crossing halved one point at a time, as
+# halveOne() halves it, with the bound's arithmetic spliced into the loop as
+# in tailBound()'s one-point path: there a call per point would cost as
+# much as the arithmetic. A spike is left out as boundArithmetic()'s
+# `without` leaves it; the side is testsAbove()'s, as scalars (a NaN sum is
+# above, otherwise the capped bound against alpha). Returns c(lo, hi,
+# halvings), halvings NA past `cap`.
+halveBound <- eval(bquote(function(l, u, atLo, tol, cap, alpha, offset, scale, shift, drift,
+                                   step, span, without) {
+  least <- if (tol < 2^-1074) 2^-1074 else tol
+  halvings <- 0L
+  repeat {
+    z <- ((u - l) * 0.5) + l
+    if ((u > wideRatio * l && u > wideRatio * least) ||
+        (l < wideRatio * u && l < -wideRatio * least)) {
+      z <- geometricCut(l, u, least)
+    }
+    if (!(u - l > tol && z > l && z < u)) break
+    halvings <- halvings + 1L
+    if (halvings > cap) return(c(l, u, NA))
+    .(boundTerms)
+    if (without == 1L) t1 <- 0 else if (without == 2L) t2 <- 0
+    sum <- (t2 * steps) + t1
+    above <- is.na(sum) || (if (1 < sum) 1 else sum) > alpha
+    if (above != atLo) u <- z else l <- z
+  }
+  c(l, u, halvings)
+}))

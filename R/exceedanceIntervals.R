@@ -143,10 +143,13 @@ exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) 
   p <- parameterSets(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
                           drift = drift, step = step, span = span), call)
   rows <- if (p$n) mapBlocks(p, stretchBlock(call, p$n > 1L)) else list()
-  set <- unlist(lapply(rows, `[[`, "set"), use.names = FALSE)
-  if (is.null(set)) set <- integer(0)
-  structure(list(set = set, from = as.double(unlist(lapply(rows, `[[`, "from"), use.names = FALSE)),
-                 to = as.double(unlist(lapply(rows, `[[`, "to"), use.names = FALSE))),
+  if (length(rows) == 1L) rows <- rows[[1L]] else {
+    rows <- list(set = unlist(lapply(rows, `[[`, "set"), use.names = FALSE),
+                 from = unlist(lapply(rows, `[[`, "from"), use.names = FALSE),
+                 to = unlist(lapply(rows, `[[`, "to"), use.names = FALSE))
+  }
+  set <- if (is.null(rows$set)) integer(0) else rows$set
+  structure(list(set = set, from = as.double(rows$from), to = as.double(rows$to)),
             class = "data.frame", row.names = .set_row_names(length(set)))
 }
 

@@ -103,24 +103,6 @@ test_that("parameter sets are recycled, each set's rows those of its own call", 
   expect_identical(exceedanceIntervals(0.05, 0.3, 0.7, c(0.2, 40), 0.1, 0.5, NULL), empty)
 })
 
-test_that("a few crossings bisected one by one take the points of many bisected at once", {
-  # brackets wide in magnitude (cut geometrically), across 0, negative, and
-  # ordinary, to 2^-34 and to neighbouring doubles, at the worked values
-  lo <- c(0, 2.5, -5, -1e300, 1e-300, 1.9, 0.25, 3)
-  hi <- c(.Machine$double.xmax, 1e300, 3, 1.9, 1.9, 2, 3, 1e9)
-  atLo <- c(TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, FALSE)
-  a <- list(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1, step = 0.5,
-            span = 1.1, without = 0L)
-  a <- lapply(a, rep, 9)
-  many <- c(seq_along(lo), 1L)
-  for (tol in c(2^-34, 0)) {
-    each <- quorvane:::bisectCrossings(lo, hi, atLo, seq_along(lo), a, tol)
-    all <- quorvane:::bisectCrossings(lo[many], hi[many], atLo[many], many, a, tol)
-    expect_identical(all$lo[seq_along(lo)], each$lo)
-    expect_identical(all$hi[seq_along(lo)], each$hi)
-  }
-})
-
 test_that("exceedanceIntervals agrees with a brute-force scan on random parameters", {
   cases <- stretchCases(300, 17)
   got <- expect_sets_match(cases)

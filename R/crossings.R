@@ -1,0 +1,143 @@
+# Crossings of alpha between tested points, and the rows they make.
+
+# The side of the bound at points x of sets `at` of a, as findZ() tests a
+# point, with a spike left out (a$without: it is 0 wherever it is not NaN,
+# and its NaN points are rows of their own); with its halving of one
+# bracket one point at a time (halveBound()).
+boundSide <- function(a) {
+  side(function(x, at) {
+    testsAbove(boundArithmetic(x, a$offset[at], a$scale[at], a$shift[at], a$drift[at],
+                               a$step[at], a$span[at], without = a$without[at]), a$alpha[at])
+  }, halve = function(l, u, atLo, tol, at, cap) {
+    halveBound(l, u, atLo, tol, cap, a$alpha[at], a$offset[at], a$scale[at], a$shift[at],
+               a$drift[at], a$step[at], a$span[at], a$without[at])
+  })
+}
+
+# Rows from tested points: `points` holds a row of ascending points for
+# each set in `sets` (NA where a set has fewer), and between two
+# neighbouring points the side changes at most once. Each run of points
+# above is a row, its ends the crossings between it and its neighbours.
+# `side` tests the points; `cross(b)` narrows the brackets b of the
+# crossings (their `at` being sets) and returns them, hi on the far side.
+crossingRows <- function(points, sets, side, cross) {
+  if (!length(sets)) return(list(set = integer(0), from = numeric(0), to = numeric(0)))
+  # the points of all sets in one vector, set by set
+  byRow <- t(points)
+  keep <- !is.na(byRow)
+  owner <- sets[col(byRow)[keep]]
+  z <- byRow[keep]
+  above <- side(z, owner)
+  m <- length(z)
+  sameSet <- c(owner[-1L] == owner[-m], FALSE)
+  change <- which(sameSet & above != c(above[-1L], NA))
+  b <- cross(bracket(z[change], z[change + 1L], above[change], 0, owner[change]))
+  # Runs above, from their first point's crossing (or 0) to their last's.
+  first <- c(TRUE, !sameSet[-m])
+  last <- !sameSet
+  starts <- which(above & (first | !c(FALSE, above[-m])))
+  ends <- which(above & (last | !c(above[-1L], FALSE)))
+  # a crossing is the from of the point after it and the to of the one before
+  fromAt <- toAt <- rep(NA_real_, m)
+  fromAt[change + 1L] <- b$hi
+  toAt[change] <- b$hi
+  from <- fromAt[starts]
+  from[first[starts]] <- 0
+  # the largest double above alpha: the stretch does not end
+  to <- toAt[ends]
+  to[last[ends]] <- Inf
+  list(set = owner[starts], from = from, to = to)
+}
+
+# Brackets of crossings cut, before they are halved, at a guess. Where one
+# term dominates at a crossing, the bound crosses alpha just beyond the
+# point where that term alone does, W exp(-(z - c)^2 / w) = alpha at
+# z = c +- sqrt(w log(W / alpha)), on the flank the crossing's direction
+# gives (the other term only adds). Points just short of it and beyond it
+# are tested, and the bracket becomes the first of the four pieces they cut
+# whose ends' sides differ: so whatever the guess is worth, one crossing
+# stays inside. `shape` holds the terms of every set.
+guessCrossings <- function(b, a, shape, side) {
+  sets <- b$at
+  alpha <- a$alpha[sets]
+  way <- 2 * b$atLo - 1
+  flank <- function(c, w, weight, left) {
+    g <- c[sets] + way * sqrt(w[sets] * log(weight / alpha))
+    g[is.na(g) | !(g > b$lo & g < b$hi) | a$without[sets] == left] <- NA
+    g
+  }
+  # the flank point farthest along: the crossing lies beyond each
+  near <- flank(shape$c1, shape$w1, 1, 1L)
+  g2 <- flank(shape$c2, shape$w2, shape$steps[sets], 2L)
+  second <- !is.na(g2) & (is.na(near) | (g2 > near) == b$atLo)
+  near[second] <- g2[second]
+  guessed <- which(!is.na(near))
+  if (!length(guessed)) return(b)
+  l <- b$lo[guessed]
+  u <- b$hi[guessed]
+  atLo <- b$atLo[guessed]
+  # points guessNear of the bracket short of the guess (rounding may put
+  # the crossing there), and guessNear and guessFar beyond it, ascending,
+  # within the bracket
+  d <- (u - l) * way[guessed]
+  clamp <- function(x) pmax.int(pmin.int(x, u), l)
+  g <- near[guessed]
+  cuts <- cbind(clamp(g - d * guessNear), clamp(g + d * guessNear), clamp(g + d * guessFar))
+  rise <- !atLo
+  cuts[rise, ] <- cuts[rise, 3:1]
+  m <- length(guessed)
+  differs <- side(c(cuts), rep.int(sets[guessed], 3L)) != rep.int(atLo, 3L)
+  # the first piece, from lo, whose ends' sides differ
+  settled <- logical(m)
+  for (j in 1:3) {
+    changed <- !settled & differs[(j - 1L) * m + seq_len(m)]
+    u[changed] <- cuts[changed, j]
+    settled <- settled | changed
+    l[!settled] <- cuts[!settled, j]
+  }
+  b$lo[guessed] <- l
+  b$hi[guessed] <- u
+  b
+}
+
+# Each crossing of brackets b (between tested points, `at` their sets) as
+# a bracket whose hi is canonical: the first point of the grid of
+# multiples of gridStep below gridTop (above it, or for a crossing that
+# falls between two grid points, the first double) whose side differs from
+# lo's, within 1e-10 of a point on lo's side. Where the sides change once
+# near the crossing, that point does not depend on the path that found it.
+canonicalCrossings <- function(b, a, shape) {
+  side <- boundSide(a)
+  far <- b$hi
+  b <- guessCrossings(b, a, shape, side)
+  b$tol[] <- crossingWidth
+  b <- narrow(b, side)
+  b$tol[] <- 0
+  b <- narrowSome(b, which(b$hi >= gridTop), side, 0)
+  small <- which(b$hi < gridTop)
+  if (!length(small)) return(b)
+  # up to gridPoints grid points above lo, up to the first at or above hi
+  ns <- length(small)
+  first <- floor(b$lo[small] / gridStep)
+  grid <- (first + rep(seq_len(gridPoints), each = ns)) * gridStep
+  last <- ceiling(b$hi[small] / gridStep) * gridStep
+  use <- grid <= last & grid > b$lo[small]
+  owner <- rep.int(b$at[small], gridPoints)
+  atLo <- rep.int(b$atLo[small], gridPoints)
+  differs <- use
+  differs[use] <- side(grid[use], owner[use]) != atLo[use]
+  # the first whose side differs, the points of a bracket ns apart
+  pick <- rep.int(gridPoints, ns)
+  for (j in (gridPoints - 1L):1) pick[differs[(j - 1L) * ns + seq_len(ns)]] <- j
+  at <- (pick - 1L) * ns + seq_len(ns)
+  g <- grid[at]
+  # An edge never passes the tested point that ends its bracket: that
+  # point is on the other side, so a falling edge stays short of the next
+  # row and a rising one keeps the centre it rises to (a spike narrower
+  # than the grid, say) in its row.
+  ok <- differs[at] & g <= far[small]
+  b$hi[small[ok]] <- g[ok]
+  # a crossing narrower than the grid's spacing: to neighbouring doubles,
+  # which are as canonical
+  narrowSome(b, small[!ok], side, 0)
+}

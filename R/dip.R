@@ -1,0 +1,250 @@
+# The dip between two bumps: for pairs of distinct centres ca < cb, a point
+# between them that tests at most alpha, if there is one.
+#
+# Off the cap the bound is f(z) = Wa exp(-p^2 / wa) + Wb exp(-q^2 / wb),
+# with p = z - ca and q = cb - z. Between the centres f' > 0 exactly where
+#   h(z) = log(p / q) + log(Wa wb / (wa Wb)) + q^2 / wb - p^2 / wa
+# is negative. h''' = 2 / p^3 + 2 / q^3 > 0, so h' is convex with at most
+# two zeros around the zero of h'' (the bend), and h has at most three
+# zeros: f has one maximum, or a maximum, a minimum and a maximum. f's
+# minimum, where there is one, is h's zero between the zeros of h', where
+# h falls through 0.
+
+# h'' (times p^2 q^2), h' (times p q) and h at points x, each in a form
+# that keeps its sign where p^2 or q^2 overflows, with p = x - ca and
+# q = cb - x; curve = 1 / wb - 1 / wa, ra and rb the square roots of wa and
+# wb, k0 h's constant. Each takes vectors or, in one bracket's halving, the
+# scalars of one pair.
+hBend <- function(x, ca, cb, curve) {
+  p <- x - ca
+  q <- cb - x
+  bent <- 2 * (p * q) * ((p * q) * curve)
+  # a zero curve adds nothing, not Inf * 0
+  bent[curve == 0] <- 0
+  (p - q) * (p + q) + bent
+}
+hSlope <- function(x, ca, cb, wa, wb) {
+  p <- x - ca
+  q <- cb - x
+  (p + q) - 2 * p * q * (p / wa + q / wb)
+}
+hValue <- function(x, ca, cb, ra, rb, k0) {
+  p <- x - ca
+  q <- cb - x
+  log(p) - log(q) + k0 + (q / rb - p / ra) * (q / rb + p / ra)
+}
+# h's slope, for Newton's steps and the rounding test
+hDerivative <- function(x, ca, cb, wa, wb) {
+  p <- x - ca
+  q <- cb - x
+  1 / p + 1 / q - 2 * q / wb - 2 * p / wa
+}
+
+# The sides the searches halve on, for the pairs' vectors in `pairs`:
+# h'' < 0 (bendSide), h' > 0 (slopeSide) and h < 0, where f rises
+# (fallSide), a NaN being on the other side. One bracket's halving takes
+# its pair's scalars once and makes one call of h a point.
+bendSide <- function(pairs) {
+  side(function(x, k) {
+    g <- hBend(x, pairs$ca[k], pairs$cb[k], pairs$curve[k])
+    !is.na(g) & g < 0
+  }, halve = function(l, u, atLo, tol, k, cap) {
+    halveOne(l, u, atLo, tol, cap, hBend, FALSE, pairs$ca[k], pairs$cb[k], pairs$curve[k])
+  })
+}
+slopeSide <- function(pairs) {
+  side(function(x, k) {
+    g <- hSlope(x, pairs$ca[k], pairs$cb[k], pairs$wa[k], pairs$wb[k])
+    !is.na(g) & g > 0
+  }, halve = function(l, u, atLo, tol, k, cap) {
+    halveOne(l, u, atLo, tol, cap, hSlope, TRUE, pairs$ca[k], pairs$cb[k], pairs$wa[k],
+             pairs$wb[k])
+  })
+}
+fallSide <- function(pairs) {
+  side(function(x, k) {
+    g <- hValue(x, pairs$ca[k], pairs$cb[k], pairs$ra[k], pairs$rb[k], pairs$k0[k])
+    !is.na(g) & g < 0
+  }, halve = function(l, u, atLo, tol, k, cap) {
+    halveOne(l, u, atLo, tol, cap, hValue, FALSE, pairs$ca[k], pairs$cb[k], pairs$ra[k],
+             pairs$rb[k], pairs$k0[k])
+  })
+}
+
+# For each pair (vectors ca < cb, wa, wb, weights Wa, Wb), a point strictly
+# between the centres that tests at most alpha (above(z, k): whether pair
+# k's bound exceeds alpha at z), or NA where f has one maximum or its
+# minimum tests above alpha at the neighbouring doubles around it. Every
+# vector here is indexed by pair; each step takes a subset of pairs by
+# their indices.
+dipBottom <- function(ca, cb, wa, wb, Wa, Wb, above) {
+  np <- length(ca)
+  pairs <- list(ca = ca, cb = cb, wa = wa, wb = wb, ra = sqrt(wa), rb = sqrt(wb),
+                curve = 1 / wb - 1 / wa, k0 = log(Wa) - log(wa) - log(Wb) + log(wb))
+  bendDown <- bendSide(pairs)
+  slopeUp <- slopeSide(pairs)
+  falling <- fallSide(pairs)
+  h1 <- function(x, k) hSlope(x, ca[k], cb[k], wa[k], wb[k])
+  h2 <- function(x, k) hBend(x, ca[k], cb[k], pairs$curve[k])
+  h0 <- function(x, k) hValue(x, ca[k], cb[k], pairs$ra[k], pairs$rb[k], pairs$k0[k])
+  span <- cb - ca
+  out <- rep(NA_real_, np)
+  # out[k] becomes the first point z of pair k, in the order given, that
+  # lies between the centres and tests at most alpha
+  firstBelow <- function(z, k) {
+    ok <- which(!is.na(z) & z > ca[k] & z < cb[k] & is.na(out[k]))
+    below <- ok[!above(z[ok], k[ok])]
+    below <- below[rev.default(seq_along(below))]
+    out[k[below]] <<- z[below]
+  }
+  # The end of bracket b inside the centres' span: its lo, or its hi where
+  # lo is ca.
+  inside <- function(b) {
+    x <- b$lo
+    low <- !(x > ca[b$at])
+    x[low] <- b$hi[low]
+    x
+  }
+
+  # 1. Where the dip is likely deepest: where the terms' scaled distances
+  # match (written as a weighted sum, so that nothing overflows where the
+  # centres lie far apart) and the midpoint; then the point Newton's steps
+  # on h reach from the first, f's minimum where the bumps stand apart.
+  t <- pairs$ra / (pairs$ra + pairs$rb)
+  guess <- ca * (1 - t) + cb * t
+  firstBelow(c(guess, ca * 0.5 + cb * 0.5), rep.int(seq_len(np), 2L))
+  open <- which(is.na(out))
+  if (!length(open)) return(out)
+  newton <- rep(NA_real_, np)
+  newton[open] <- guess[open]
+  for (i in seq_len(newtonSteps)) {
+    x <- newton[open]
+    newton[open] <- x - h0(x, open) / hDerivative(x, ca[open], cb[open], wa[open], wb[open])
+    newton[open][is.na(newton[open]) | !(newton[open] > ca[open] & newton[open] < cb[open])] <- NA
+  }
+  firstBelow(newton[open], open)
+  open <- which(is.na(out))
+  if (!length(open)) return(out)
+
+  # 2. f's minimum, where there is one, lies in a piece where h falls
+  # through 0: [from, to], halved to tol. A small bracket around the last
+  # Newton step holds it where h' < 0 at both ends (so throughout, h' being
+  # convex), h > 0 at its left end and h < 0 at its right.
+  from <- to <- tol <- rep(NA_real_, np)
+  near <- open[!is.na(newton[open])]
+  x1 <- newton[near] - span[near] * criticalWidth
+  x2 <- newton[near] + span[near] * criticalWidth
+  holds <- x1 > ca[near] & x2 < cb[near]
+  k <- near[holds]
+  holds[holds] <- h1(x1[holds], k) < 0 & h1(x2[holds], k) < 0 & h0(x1[holds], k) > 0 &
+    h0(x2[holds], k) < 0
+  holds <- !is.na(holds) & holds
+  small <- near[holds]
+  from[small] <- x1[holds]
+  to[small] <- x2[holds]
+  tol[small] <- x2[holds] - x1[holds]
+
+  # The other pairs: where h' dips below 0, the zeros of h' around the bend.
+  # (The caller passes only pairs where it may.)
+  maybe <- setdiff(open, small)
+  bend <- rep(NA_real_, np)
+  dips <- integer(0)
+  if (length(maybe)) {
+    # The bend first to criticalWidth of [ca, cb]. h' is convex, so over
+    # the bracket it stays above its value at a point x less |h''(x)| times
+    # the bracket's width: where that is still positive there is no dip.
+    # Only where neither that nor h'(x) < 0 settles it, the bend goes on to
+    # neighbouring doubles.
+    b <- narrow(bracket(ca[maybe], cb[maybe], TRUE, span[maybe] * criticalWidth, maybe),
+                bendDown)
+    bend[maybe] <- inside(b)
+    dipping <- !slopeUp(bend[maybe], maybe)
+    p <- bend[maybe] - ca[maybe]
+    q <- cb[maybe] - bend[maybe]
+    # pq h' against |p^2 q^2 h''| (hi - lo) / (pq), twice over
+    flat <- !dipping & h1(bend[maybe], maybe) >
+      2 * abs(h2(bend[maybe], maybe)) * ((b$hi - b$lo) / (p * q))
+    unsettled <- which(!dipping & !(!is.na(flat) & flat))
+    if (length(unsettled)) {
+      b <- narrowSome(b, unsettled, bendDown, 0)
+      bend[maybe[unsettled]] <- inside(b)[unsettled]
+      dipping[unsettled] <- !slopeUp(bend[maybe[unsettled]], maybe[unsettled])
+    }
+    dips <- maybe[dipping]
+  }
+  if (length(dips)) {
+    # h falls between the zeros of h', which lie either side of the bend:
+    # where h >= 0 at the bend, h > 0 at the first zero, and f has a minimum
+    # exactly where h < 0 at the second, between the bend and that zero;
+    # where h < 0 at the bend, the same on the other side. So only one zero
+    # of h' is searched: right of the bend where h >= 0 there.
+    right <- !falling(bend[dips], dips)
+    lo <- either(right, bend[dips], ca[dips])
+    hi <- either(right, cb[dips], bend[dips])
+    # First to criticalWidth of [ca, cb]. The bracket holds an extremum of
+    # h, and h' is monotone there (the bend lies outside it), so h moves by
+    # at most |h'| at an end times the width: where both ends' h is farther
+    # from 0 than twice that, on one side, h keeps its sign over the
+    # bracket and either end serves as the piece's end. Elsewhere the
+    # search goes on to neighbouring doubles.
+    z <- narrow(bracket(lo, hi, !right, span[dips] * criticalWidth, dips), slopeUp)
+    ends <- hEnds(z, pairs)
+    moves <- 2 * pmax.int(abs(ends$slopeLo), abs(ends$slopeHi)) * (z$hi - z$lo)
+    keeps <- (ends$lo > 0) == (ends$hi > 0) &
+      pmin.int(abs(ends$lo), abs(ends$hi)) > moves + ends$roundLo + ends$roundHi
+    z <- narrowSome(z, which(is.na(keeps) | !keeps), slopeUp, 0)
+    # the zero's end on the dip's side, never a centre; with the bend it
+    # brackets the piece where h falls
+    zero <- inside(z)
+    zero[right] <- z$lo[right]
+    first <- either(right, bend[dips], zero)
+    second <- either(right, zero, bend[dips])
+    # f has a minimum between its maxima only where h changes sign at both
+    # zeros of h': h > 0 at the first, h < 0 at the second. Then the minimum
+    # is h's zero between them, where h falls.
+    low <- !falling(first, dips) & falling(second, dips)
+    from[dips[low]] <- first[low]
+    to[dips[low]] <- second[low]
+    tol[dips[low]] <- (second[low] - first[low]) * criticalWidth
+  }
+  bottoms <- which(!is.na(from))
+  if (!length(bottoms)) return(out)
+
+  # 3. The minimum, first to criticalWidth of its piece; where both ends
+  # still test above alpha, on to neighbouring doubles, between which the
+  # minimum lies.
+  z <- narrow(bracket(from[bottoms], to[bottoms], FALSE, tol[bottoms], bottoms), falling)
+  atLo <- above(z$lo, bottoms)
+  atHi <- above(z$hi, bottoms)
+  both <- which(atLo & atHi)
+  if (length(both)) {
+    z <- narrowSome(z, both, falling, 0)
+    atLo[both] <- above(z$lo[both], bottoms[both])
+    atHi[both] <- above(z$hi[both], bottoms[both])
+  }
+  bottom <- z$hi
+  bottom[!atLo] <- z$lo[!atLo]
+  bottom[atLo & atHi] <- NA
+  out[bottoms] <- bottom
+  out
+}
+
+# h and its slope at both ends of brackets z (of pairs z$at), with how far
+# rounding may move h there: a few doubles of its largest part.
+hEnds <- function(z, pairs) {
+  k <- z$at
+  ca <- pairs$ca[k]
+  cb <- pairs$cb[k]
+  one <- function(x) {
+    p <- x - ca
+    q <- cb - x
+    list(h = hValue(x, ca, cb, pairs$ra[k], pairs$rb[k], pairs$k0[k]),
+         slope = hDerivative(x, ca, cb, pairs$wa[k], pairs$wb[k]),
+         rounding = hRounding * (abs(log(p)) + abs(log(q)) + abs(pairs$k0[k]) +
+                                   (q / pairs$rb[k])^2 + (p / pairs$ra[k])^2))
+  }
+  lo <- one(z$lo)
+  hi <- one(z$hi)
+  list(lo = lo$h, hi = hi$h, slopeLo = lo$slope, slopeHi = hi$slope,
+       roundLo = lo$rounding, roundHi = hi$rounding)
+}
