@@ -1,0 +1,104 @@
+test_that("brackets halved one by one take the points of brackets halved at once", {
+  # brackets wide in magnitude (cut geometrically), across 0, negative, and
+  # ordinary, to 2^-34 and to neighbouring doubles, at the worked values
+  lo <- c(0, 2.5, -5, -1e300, 1e-300, 1.9, 0.25, 3)
+  hi <- c(.Machine$double.xmax, 1e300, 3, 1.9, 1.9, 2, 3, 1e9)
+  atLo <- c(TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, FALSE)
+  a <- lapply(c(worked, without = 0L), rep, length(lo))
+  side <- quorvane:::boundSide(a)
+  for (tol in c(2^-34, 0)) {
+    b <- quorvane:::bracket(lo, hi, atLo, tol, seq_along(lo))
+    expect_identical(quorvane:::narrow(b, side, scalarUpTo = Inf),
+                     quorvane:::narrow(b, side, scalarUpTo = 0), label = paste("tol", tol))
+  }
+  # the dip's sides, on the known dip that only the search for the minimum finds
+  pairs <- list(ca = 0.3, cb = 1.4, wa = 0.05, wb = 0.08)
+  pairs <- c(pairs, list(ra = sqrt(pairs$wa), rb = sqrt(pairs$wb), curve = 1 / 0.08 - 1 / 0.05,
+                         k0 = log(1) - log(0.05) - log(3) + log(0.08)))
+  for (make in list(quorvane:::bendSide, quorvane:::slopeSide, quorvane:::fallSide)) {
+    b <- quorvane:::bracket(0.3, 1.4, TRUE, 0, 1L)
+    s <- make(pairs)
+    b$atLo <- s(0.3 + 1e-9, 1L)
+    expect_identical(quorvane:::narrow(b, s, scalarUpTo = Inf), quorvane:::narrow(b, s, scalarUpTo = 0))
+  }
+  # with 8 and 16 brackets both paths are forced, whatever the cutoff
+  many <- rep(seq_along(lo), 2)
+  b <- quorvane:::bracket(lo[many], hi[many], atLo[many], 0, many)
+  a16 <- lapply(a, rep, 2)
+  expect_identical(quorvane:::narrow(b, quorvane:::boundSide(a16), scalarUpTo = Inf),
+                   quorvane:::narrow(b, quorvane:::boundSide(a16), scalarUpTo = 0))
+})
+
+test_that("every bracket ends within the stated halvings, and past its cap is an internal error", {
+  # a change of side anywhere in the doubles, from brackets over all of them
+  big <- .Machine$double.xmax
+  at <- c(5e-324, 1e-310, 1e-300, 1e-10, 1, 3, 1e10, 1e300, big / 2, big, -5e-324, -1, -1e300)
+  starts <- list(c(-big, big), c(0, big), c(5e-324, big))
+  changes <- function(x, k) x >= at[k]
+  for (path in c(0, Inf)) {
+    for (range in starts) {
+      inRange <- which(at > range[1] & at <= range[2])
+      b <- quorvane:::bracket(rep(range[1], length(inRange)), rep(range[2], length(inRange)),
+                              FALSE, 0, inRange)
+      quorvane:::costCounts(reset = TRUE)
+      got <- quorvane:::narrow(b, quorvane:::side(changes), scalarUpTo = path)
+      expect_identical(got$hi, at[inRange])
+      expect_lte(quorvane:::costCounts()$longestBracket, quorvane:::boundHalvings)
+    }
+  }
+  b <- quorvane:::bracket(0, big, FALSE, 0, 4L)
+  for (path in c(0, Inf)) {
+    err <- tryCatch(quorvane:::narrow(b, quorvane:::side(changes), scalarUpTo = path, cap = 5L),
+                    error = identity)
+    expect_s3_class(err, "quorvane_search_cap")
+    expect_identical(err$at, 4L)
+  }
+  # the search's constants keep their relations
+  expect_true(quorvane:::checkSearchConstants())
+})
+
+test_that("the searches' cost is counted, and bounded on the known and the hardest inputs", {
+  cost <- function(args) {
+    quorvane:::costCounts(reset = TRUE)
+    do.call(exceedanceIntervals, unname(args))
+    quorvane:::costCounts()
+  }
+  slowest <- list(alpha = 0.76959816760557898, offset = -0.14395133964717388,
+                  scale = 0.18983492091916759, shift = 0.70879078935831785,
+                  drift = -0.84256209866143761, step = 0.12611665304284544,
+                  span = 1.5593287988701956)
+  # counts as measured, with a little room: a search that loses its
+  # guesses, or halves where it need not, fails here
+  cases <- list(
+    # the known cases: a crossing guessed, or halved to 2^-34 where the
+    # second term moves it off its guess (the worked values)
+    list(args = worked, calls = 40, halvings = 35),
+    list(args = utils::modifyList(worked, list(shift = 40)), calls = 8, halvings = 3),
+    list(args = utils::modifyList(worked, list(shift = 150, span = 200)), calls = 10, halvings = 5),
+    # the hardest known: every search for the minimum run, the last to
+    # neighbouring doubles, and three of the four crossings off their guess
+    list(args = slowest, calls = 220, halvings = 200),
+    # crossings to neighbouring doubles far out, a spike narrower than the
+    # grid far out, and a dip within rounding of alpha
+    list(args = utils::modifyList(worked, list(shift = 1e308)), calls = 170, halvings = 160),
+    list(args = utils::modifyList(worked, list(offset = 0, scale = 1e-15, shift = 1000, step = 1,
+                                               span = 1)), calls = 75, halvings = 65),
+    list(args = utils::modifyList(worked, list(shift = 3.8214495776237549, drift = 0)),
+         calls = 95, halvings = 90)
+  )
+  for (case in cases) {
+    got <- cost(case$args)
+    label <- deparse(case$args[c("alpha", "shift", "span")])
+    expect_lte(got$sideCalls, case$calls, label = label)
+    expect_lte(got$halvingSteps, case$halvings, label = label)
+    expect_lte(got$longestBracket, quorvane:::boundHalvings, label = label)
+  }
+  # many sets share every halving step: 300 random sets take no more steps
+  # than a few of the slowest sets' searches
+  for (draw in list(stretchCases(300, 41), extremeStretchCases(300, 42))) {
+    quorvane:::costCounts(reset = TRUE)
+    do.call(exceedanceIntervals, unname(as.list(draw)))
+    expect_lte(quorvane:::costCounts()$halvingSteps, 300)
+    expect_lte(quorvane:::costCounts()$longestBracket, quorvane:::boundHalvings)
+  }
+})
