@@ -23,11 +23,12 @@ test: deps
 	@sh tools/fma.sh
 	@sh tools/platform.sh
 
-# The loop while editing: the tree installed into a temporary library that
-# keeps its compiled objects between runs, and the suite run through the
+# The loop while editing: the tree installed into quick.lib (one per clone),
+# its objects kept in src/ between runs and rebuilt when a source or the
+# header changes (src/Makevars), and the suite run through the
 # one runner (tools/suite.R); the full log only when a test fails.
 quick: deps
-	@lib=$${TMPDIR:-/tmp}/quorvane-quick && mkdir -p "$$lib" && \
+	@lib=$(CURDIR)/quick.lib && mkdir -p "$$lib" && \
 	  { $(R) CMD INSTALL --no-docs --no-test-load -l "$$lib" . >"$$lib/install.log" 2>&1 || { cat "$$lib/install.log"; exit 1; }; } && \
 	  . tools/lib.sh && run_suite "$$lib" quick all "$$lib/suite.log"
 
@@ -65,4 +66,4 @@ docs:
 	$(RSCRIPT) tools/figures.R
 
 clean:
-	rm -rf check install.tmp src/*.o src/*.so quorvane_*.tar.gz
+	rm -rf check install.tmp quick.lib src/*.o src/*.so quorvane_*.tar.gz

@@ -5,6 +5,15 @@
 # Checks that each argument is numeric or logical and returns them as given
 # with the number of parameter sets, 0 where any argument has length 0.
 parameterSets <- function(x, call) {
+  # one bare double each, as most calls pass: nothing to check, recycle or copy
+  single <- TRUE
+  for (v in x) {
+    if (!(is.double(v) && length(v) == 1L && is.null(attributes(v)))) {
+      single <- FALSE
+      break
+    }
+  }
+  if (single) return(list(args = x, n = 1L, single = TRUE))
   n <- 1L
   for (name in names(x)) {
     v <- x[[name]]
@@ -14,17 +23,7 @@ parameterSets <- function(x, call) {
     if (!length(v)) n <- 0L
   }
   if (n) n <- max(lengths(x))
-  # one bare double each, as most calls pass: nothing to recycle or copy
-  single <- n == 1L
-  if (single) {
-    for (v in x) {
-      if (!(is.double(v) && is.null(attributes(v)))) {
-        single <- FALSE
-        break
-      }
-    }
-  }
-  list(args = x, n = n, single = single)
+  list(args = x, n = n, single = FALSE)
 }
 
 # Sets `ids` (positions in the recycled arguments) as bare double vectors.

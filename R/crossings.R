@@ -106,8 +106,7 @@ guessCrossings <- function(b, a, shape, side) {
 # falls between two grid points, the first double) whose side differs from
 # lo's, within 1e-10 of a point on lo's side. Where the sides change once
 # near the crossing, that point does not depend on the path that found it.
-canonicalCrossings <- function(b, a, shape) {
-  side <- boundSide(a)
+canonicalCrossings <- function(b, a, shape, side) {
   far <- b$hi
   b <- guessCrossings(b, a, shape, side)
   b$tol[] <- crossingWidth

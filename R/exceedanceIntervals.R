@@ -105,17 +105,19 @@
 #' zero of \eqn{h}{h}), each first to 2^-20 of its span and on only where
 #' that leaves its question open; and at most four for the crossings. Each
 #' search halves its bracket, geometrically where it spans orders of
-#' magnitude, so that it ends within about 65 halvings whatever the
-#' magnitudes. Many sets
-#' in one call share every halving; a call with a few brackets halves them
-#' one by one, through the same points. Sets are searched in blocks (see
+#' magnitude, so that it ends within 67 halvings whatever the magnitudes
+#' (a search past 80 stops with an internal error). Many sets in one call
+#' share every halving step; a call with a few brackets halves them one
+#' by one, through the same points. Sets are searched in blocks (see
 #' Sweeps in [threshold()], which applies here too), so the memory a call
 #' takes beyond its arguments and result does not grow with the number of
-#' sets. `make bench` prints the cost
-#' of one call as a number of [findZ()] searches at the worked values
-#' (`alpha = 0.05`, `offset = 0.3`, `scale = 0.7`, `shift = 0.2`,
-#' `drift = 0.1`, `step = 0.5`, `span = 1.1`), and
-#' of 10,000 sets in one call against calling [findZ()] once per set.
+#' sets. At the worked values (`alpha = 0.05`, `offset = 0.3`,
+#' `scale = 0.7`, `shift = 0.2`, `drift = 0.1`, `step = 0.5`,
+#' `span = 1.1`) a call tests the bound 36 times, 32 of them halving one
+#' crossing; the slowest input known, about 200 times. `make bench` prints
+#' these counts beside the cost of one call as a number of [findZ()]
+#' searches, and that of 10,000 sets in one call against calling [findZ()]
+#' once per set.
 #'
 #' @seealso [threshold()], each set's last edge; [findZ()], which returns
 #'   one edge; [outerInstabilityQuantile()],

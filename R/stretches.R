@@ -90,9 +90,9 @@ searchSets <- function(a, call, setLabel) {
   nan1 <- finite1 & !everywhere & (shape$w1 == 0 | (flat1 & alpha >= 1))
   nan2 <- finite2 & !everywhere & (shape$w2 == 0 | (flat2 & alpha >= 1))
 
-  points <- testedPoints(a, shape, on1, on2, searched)
-  rows <- crossingRows(points, searched, boundSide(a),
-                       function(b) canonicalCrossings(b, a, shape))
+  side <- boundSide(a)
+  points <- testedPoints(a, shape, on1, on2, searched, side)
+  rows <- crossingRows(points, searched, side, function(b) canonicalCrossings(b, a, shape, side))
   # Sets above alpha everywhere: one row from 0 that never ends.
   always <- which(everywhere)
   extra <- list(set = always, from = numeric(length(always)), to = rep(Inf, length(always)))
@@ -108,33 +108,42 @@ searchSets <- function(a, call, setLabel) {
 # 0, the centres and a point between them that tests at most alpha, and
 # the far point; NA where a set has fewer, and for points below 0 (and
 # centres at 0, which is tested anyway).
-testedPoints <- function(a, shape, on1, on2, searched) {
+testedPoints <- function(a, shape, on1, on2, searched, side) {
   points <- matrix(NA_real_, length(searched), 5L)
   if (!length(searched)) return(points)
   points[, 1L] <- 0
   c1 <- shape$c1[searched]
   c2 <- shape$c2[searched]
-  one <- !(on1[searched] & on2[searched]) | c1 == c2
-  centre <- either(on1[searched], c1, c2)
+  first <- on1[searched]
+  one <- !(first & on2[searched]) | c1 == c2
+  centre <- c2
+  centre[first] <- c1[first]
   points[one, 2L] <- centre[one]
   pair <- which(!one)
   if (length(pair)) {
     sets <- searched[pair]
     # the left centre's term as a, the right one's as b
-    swap <- !(c1[pair] < c2[pair])
-    ca <- either(swap, c2[pair], c1[pair])
-    cb <- either(swap, c1[pair], c2[pair])
-    wa <- either(swap, shape$w2[sets], shape$w1[sets])
-    wb <- either(swap, shape$w1[sets], shape$w2[sets])
-    Wa <- either(swap, shape$steps[sets], 1)
-    Wb <- either(swap, 1, shape$steps[sets])
+    ca <- c1[pair]
+    cb <- c2[pair]
+    wa <- shape$w1[sets]
+    wb <- shape$w2[sets]
+    Wa <- rep.int(1, length(pair))
+    Wb <- shape$steps[sets]
+    swap <- which(!(ca < cb))
+    if (length(swap)) {
+      ca[swap] <- c2[pair][swap]
+      cb[swap] <- c1[pair][swap]
+      wa[swap] <- shape$w2[sets][swap]
+      wb[swap] <- shape$w1[sets][swap]
+      Wa[swap] <- Wb[swap]
+      Wb[swap] <- 1
+    }
     points[pair, 2L] <- ca
     points[pair, 4L] <- cb
     # With (cb - ca)^2 < 2 min(wa, wb), h' > 0 throughout: f has one
     # maximum, and no point between the centres dips.
     two <- which(!((cb - ca) * (cb - ca) < 2 * pmin.int(wa, wb)))
     if (length(two)) {
-      side <- boundSide(a)
       dipSets <- sets[two]
       points[pair[two], 3L] <- dipBottom(ca[two], cb[two], wa[two], wb[two], Wa[two], Wb[two],
                                          function(z, k) side(z, dipSets[k]))
@@ -142,7 +151,7 @@ testedPoints <- function(a, shape, on1, on2, searched) {
   }
   points[points < 0] <- NA
   points[, 2:4][points[, 2:4] == 0] <- NA
-  points[, 5L] <- farPoint(shape, on1, on2, a, searched)
+  points[, 5L] <- farPoint(shape, on1, on2, a, searched, side)
   points
 }
 
@@ -151,7 +160,7 @@ testedPoints <- function(a, shape, on1, on2, searched) {
 # alpha / 2 with a margin, or the largest double where rounding puts that
 # point back on a centre or above alpha (a reach below the spacing of
 # doubles there, say).
-farPoint <- function(shape, on1, on2, a, sets) {
+farPoint <- function(shape, on1, on2, a, sets, side) {
   alpha <- a$alpha[sets]
   reach <- function(on, centre, w, weight) {
     z <- centre[sets] + sqrt(w[sets] * log(2 * weight / alpha)) * (1 + 1e-6)
@@ -160,9 +169,13 @@ farPoint <- function(shape, on1, on2, a, sets) {
   }
   far <- pmax.int(reach(on1, shape$c1, shape$w1, 1),
                   reach(on2, shape$c2, shape$w2, shape$steps[sets]))
-  top <- pmax.int(either(on1[sets], shape$c1[sets], -Inf), either(on2[sets], shape$c2[sets], -Inf))
+  top1 <- shape$c1[sets]
+  top1[!on1[sets]] <- -Inf
+  top2 <- shape$c2[sets]
+  top2[!on2[sets]] <- -Inf
+  top <- pmax.int(top1, top2)
   ok <- !is.na(far) & far > top & far < dblMax & far > 0
-  ok[ok] <- !boundSide(a)(far[ok], sets[ok])
+  ok[ok] <- !side(far[ok], sets[ok])
   far[!ok] <- dblMax
   far
 }

@@ -172,8 +172,15 @@ against <- list(
 )
 beside <- do.call(rbind, lapply(against, function(k) {
   t <- sideBySide(k$f, k$g, k$n)
+  # the search's own counts, which do not move with the machine
+  quorvane:::costCounts(reset = TRUE)
+  k$f()
+  counts <- quorvane:::costCounts()
   data.frame(call = k$what, us = t[1] * 1e6, against = k$than,
-             `against us` = t[2] * 1e6, ratio = t[1] / t[2], check.names = FALSE)
+             `against us` = t[2] * 1e6, ratio = t[1] / t[2],
+             `side calls` = counts$sideCalls, halvings = counts$halvingSteps,
+             `longest bracket` = counts$longestBracket, check.names = FALSE)
 }))
-cat("\nThe R functions against the searches they stand beside (fastest of 7 rounds):\n\n")
+cat("\nThe R functions against the searches they stand beside (fastest of 7 rounds),",
+    "with the stretch search's counts (side calls, halving steps, the most halvings of one bracket):\n\n")
 print(format(beside, digits = 3), row.names = FALSE)
