@@ -122,17 +122,19 @@ minimum (the zero of \eqn{h''}{h''}, one of \eqn{h'}{h'}, the middle
 zero of \eqn{h}{h}), each first to 2^-20 of its span and on only where
 that leaves its question open; and at most four for the crossings. Each
 search halves its bracket, geometrically where it spans orders of
-magnitude, so that it ends within about 65 halvings whatever the
-magnitudes. Many sets
-in one call share every halving; a call with a few brackets halves them
-one by one, through the same points. Sets are searched in blocks (see
+magnitude, so that it ends within 67 halvings whatever the magnitudes
+(a search past 80 stops with an internal error). Many sets in one call
+share every halving step; a call with a few brackets halves them one
+by one, through the same points. Sets are searched in blocks (see
 Sweeps in \code{\link[=threshold]{threshold()}}, which applies here too), so the memory a call
 takes beyond its arguments and result does not grow with the number of
-sets. \verb{make bench} prints the cost
-of one call as a number of \code{\link[=findZ]{findZ()}} searches at the worked values
-(\code{alpha = 0.05}, \code{offset = 0.3}, \code{scale = 0.7}, \code{shift = 0.2},
-\code{drift = 0.1}, \code{step = 0.5}, \code{span = 1.1}), and
-of 10,000 sets in one call against calling \code{\link[=findZ]{findZ()}} once per set.
+sets. At the worked values (\code{alpha = 0.05}, \code{offset = 0.3},
+\code{scale = 0.7}, \code{shift = 0.2}, \code{drift = 0.1}, \code{step = 0.5},
+\code{span = 1.1}) a call tests the bound 36 times, 32 of them halving one
+crossing; the slowest input known, about 200 times. \verb{make bench} prints
+these counts beside the cost of one call as a number of \code{\link[=findZ]{findZ()}}
+searches, and that of 10,000 sets in one call against calling \code{\link[=findZ]{findZ()}}
+once per set.
 }
 
 \examples{

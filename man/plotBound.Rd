@@ -20,9 +20,7 @@ plotBound(
 }
 \arguments{
 \item{alpha, offset, scale, shift, drift, step, span}{One parameter set, as in
-\code{\link[=findZ]{findZ()}}: each a single number.
-The bound is drawn from \code{alpha / 1e6} to 1; smaller values are drawn at
-that floor.}
+\code{\link[=findZ]{findZ()}}: each a single number, not \code{NA}.}
 
 \item{from, to}{The range of \code{z} drawn; \code{to} defaults to 15\% past the
 largest of the last edge, \code{\link[=findZ]{findZ()}}'s point and the centres of the two
@@ -45,6 +43,11 @@ log scale, the level \code{alpha}, the stretches where the bound exceeds
 threshold beyond which the bound never exceeds \code{alpha} (the last edge).
 By default the range runs from 0 to past every stretch, the point and
 both centres.
+}
+\details{
+The bound is drawn from \code{alpha / 1e6} to 1 (a log scale has no 0):
+smaller values are clipped, drawn as a dashed grey line along that
+floor, and the legend, above the plot, says so.
 }
 \examples{
 # The worked values but shift = 40: the bound exceeds 0.05 on two
