@@ -15,10 +15,14 @@ blockSize <- function() {
 
 # fun(a, ids) for each block: a, the block's sets as setsAt() gives them;
 # ids, their positions in the whole call. Returns the list of results, in
-# block order. One block runs here and now; more are mapped with
+# block order; an error or warning gets the user's call. One block runs here and now; more are mapped with
 # future.apply where installed, with progress through progressr, one step
 # a block. Nothing here draws random numbers, so no seed is needed.
-mapBlocks <- function(p, fun) {
+mapBlocks <- function(p, fun, call) {
+  withUserCall(runBlocks(p, fun), call)
+}
+
+runBlocks <- function(p, fun) {
   size <- blockSize()
   nb <- (p$n - 1L) %/% size + 1L
   if (nb == 1L) return(list(fun(setsAt(p, seq_len(p$n)), seq_len(p$n))))

@@ -144,7 +144,7 @@ exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) 
   call <- sys.call()
   p <- parameterSets(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
                           drift = drift, step = step, span = span), call)
-  rows <- if (p$n) mapBlocks(p, stretchBlock(call, p$n > 1L)) else list()
+  rows <- if (p$n) mapBlocks(p, stretchBlock(p$n > 1L), call) else list()
   if (length(rows) == 1L) rows <- rows[[1L]] else {
     rows <- list(set = unlist(lapply(rows, `[[`, "set"), use.names = FALSE),
                  from = unlist(lapply(rows, `[[`, "from"), use.names = FALSE),
@@ -156,19 +156,20 @@ exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) 
 }
 
 # The rows of a block of sets, with their positions in the whole call; a
-# set with an NA or NaN argument gives one row of NA.
-stretchBlock <- function(call, labelled) {
-  force(call)
+# set with an NA or NaN argument gives one row of NA. Its errors have no
+# call: mapBlocks() gives them the user's (which, from do.call(), holds the
+# arguments themselves, and must not travel with every block).
+stretchBlock <- function(labelled) {
   force(labelled)
   function(a, ids) {
     na <- naSets(a)
     if (!any(na)) {
-      rows <- stretchRows(a, call, ids, labelled = labelled)
+      rows <- stretchRows(a, NULL, ids, labelled = labelled)
       rows$set <- ids[rows$set]
       return(rows)
     }
     ok <- which(!na)
-    rows <- stretchRows(lapply(a, `[`, ok), call, ids[ok], labelled = labelled)
+    rows <- stretchRows(lapply(a, `[`, ok), NULL, ids[ok], labelled = labelled)
     rows$set <- ids[ok][rows$set]
     rows <- joinRows(rows, list(set = ids[na], from = rep(NA_real_, sum(na)),
                                 to = rep(NA_real_, sum(na))))

@@ -72,7 +72,7 @@ outerInstabilityQuantile <- function(alpha, offset, scale, drift, step, shift,
                           step = step, shift = shift, spanSlope = spanSlope,
                           spanBase = spanBase, stages = stages), call)
   if (!p$n) return(numeric(0))
-  unlist(mapBlocks(p, chainBlock(call, p$n > 1L)), use.names = FALSE)
+  unlist(mapBlocks(p, chainBlock(p$n > 1L), call), use.names = FALSE)
 }
 
 #' Both chains, stage by stage
@@ -126,10 +126,9 @@ stageCount <- function(stages) {
 }
 
 # The chain's sums for each set of a block.
-chainBlock <- function(call, labelled) {
-  force(call)
+chainBlock <- function(labelled) {
   force(labelled)
-  function(a, ids) chainSums(a, ids, call, labelled)$sum
+  function(a, ids) chainSums(a, ids, NULL, labelled)$sum
 }
 
 # The outer chain for the sets of a block at once: each stage adds each

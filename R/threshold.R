@@ -44,12 +44,12 @@ threshold <- function(alpha, offset, scale, shift, drift, step, span) {
   p <- parameterSets(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
                           drift = drift, step = step, span = span), call)
   if (!p$n) return(numeric(0))
-  unlist(mapBlocks(p, thresholdBlock(call, p$n > 1L)), use.names = FALSE)
+  unlist(mapBlocks(p, thresholdBlock(p$n > 1L), call), use.names = FALSE)
 }
 
 # The last edge of each set of a block, from its rows.
-thresholdBlock <- function(call, labelled) {
-  rows <- stretchBlock(call, labelled)
+thresholdBlock <- function(labelled) {
+  rows <- stretchBlock(labelled)
   function(a, ids) lastEdges(rows(a, ids), ids)
 }
 
