@@ -2,7 +2,7 @@
 R ?= R
 RSCRIPT ?= Rscript
 
-.PHONY: demo test quick test-long check-native check-floor check-r bench install deps docs clean
+.PHONY: demo test quick test-long check-native check-floor check-r check-coverage bench install deps docs clean
 
 # Rcpp to build; testthat, knitr and markdown to test and build the vignette.
 deps:
@@ -44,6 +44,10 @@ bench: install
 # The suite's calls under valgrind memcheck and under ASan + UBSan.
 check-native: deps
 	@sh tools/native.sh
+
+# Every line of the stretch search reached by the test suite (covr).
+check-coverage: deps
+	@sh tools/coverage.sh
 
 # The test suite against the oldest Rcpp that DESCRIPTION allows, built
 # from its source in a private library; the usual Rcpp is left alone.

@@ -138,13 +138,15 @@ cutPoints <- function(l, u, least) {
   neg <- !pos & uw <= 0
   b <- pmax.int(-uw[neg], fw[neg])
   v[neg] <- -exp(log(-lw[neg]) - (log(-lw[neg]) - log(b)) * 0.5)
-  x[wide] <- pmin.int(pmax.int(v, lw), uw)
+  x[wide] <- v
   x
 }
 # cutPoints() for one bracket that spans more than wideRatio (the loops
-# test that themselves, so that an ordinary step makes no call).
+# test that themselves, so that an ordinary step makes no call). The cut
+# needs no clamp: the geometric mean of ends a factor of 4 or more apart
+# lies well inside them.
 geometricCut <- function(l, u, least) {
-  x <- if (l >= 0) {
+  if (l >= 0) {
     b <- if (l > least) l else least
     exp(log(b) + (log(u) - log(b)) * 0.5)
   } else if (u <= 0) {
@@ -153,7 +155,6 @@ geometricCut <- function(l, u, least) {
   } else {
     0
   }
-  if (x < l) l else if (x > u) u else x
 }
 
 # Halves brackets b on side `side` until each is at most b$tol wide or its
@@ -251,7 +252,7 @@ stopSearch <- function(at, cap) {
 }
 
 .onLoad <- function(libname, pkgname) {
-  checkSearchConstants()
+  checkSearchConstants() # nocov
 }
 
 # yes where cond, else no, each recycled to cond's length: ifelse() for

@@ -57,6 +57,21 @@ test_that("every bracket ends within the stated halvings, and past its cap is an
   expect_true(quorvane:::checkSearchConstants())
 })
 
+test_that("past the cap, the call stops with an internal error naming the set", {
+  ns <- asNamespace("quorvane")
+  cap <- ns$maxHalvings
+  unlockBinding("maxHalvings", ns)
+  assign("maxHalvings", 3L, envir = ns)
+  withr::defer({
+    assign("maxHalvings", cap, envir = ns)
+    lockBinding("maxHalvings", ns)
+  })
+  err <- tryCatch(exceedanceIntervals(0.05, 0.3, 0.7, c(0.2, 0.2), 0.1, 0.5, c(1.1, 11)),
+                  error = identity)
+  expect_match(conditionMessage(err),
+               "^internal error: a bracket took more than 3 halvings \\(parameter set 1\\)")
+})
+
 test_that("the searches' cost is counted, and bounded on the known and the hardest inputs", {
   cost <- function(args) {
     quorvane:::costCounts(reset = TRUE)

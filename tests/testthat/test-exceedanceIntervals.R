@@ -58,6 +58,10 @@ test_that("inputs at the edges of the input space give at most two well-formed r
     list(shift = 3.8214495776237549, drift = 0),
     list(scale = 1e-14, shift = 5), list(scale = 1e-300, shift = 5),
     list(offset = -1e308, scale = 1e-300, shift = 0),
+    # h' only just above 0 at the bend: the bend goes on to neighbouring
+    # doubles to settle whether it dips
+    list(alpha = 0.01, offset = 0, scale = 1, shift = 1.9905189478465513, drift = 0.1, step = 1,
+         span = 1),
     # a spike narrower than a double's spacing, left of a wide bump
     list(alpha = 8.1205174762150565e-06, offset = 1.0841223569586873,
          scale = 1.1502841908045112e-15, shift = 210202.0609744332,
