@@ -66,16 +66,20 @@
 #'   search returns the point where it becomes exactly 0,
 #'   26.945614413206926 at the worked values.
 #'
-#' @param alpha Tail level that the bound must not exceed.
-#' @param offset Subtracted in the centre of the second term.
+#' @param alpha Tail level that the bound must not exceed; meaningful in
+#'   (0, 1).
+#' @param offset Subtracted in the centre of the second term; any finite
+#'   number.
 #' @param scale With `step`, the second term's per-step spread
 #'   (`step * scale`), part of the first term's, and the start of both
-#'   centres.
-#' @param shift Added in the centre of the second term.
-#' @param drift Widens the first term's spread and moves its centre down.
+#'   centres; finite and non-zero (its sign does not matter to a spread).
+#' @param shift Added in the centre of the second term; any finite number.
+#' @param drift Widens the first term's spread and moves its centre down;
+#'   finite, with `scale + drift` non-zero.
 #' @param step Step length: the step count is `ceiling(span / step)`, and
-#'   both spreads are multiplied by it.
-#' @param span Length spanned; enters through `ceiling(span / step)`.
+#'   both spreads are multiplied by it; positive and finite.
+#' @param span Length spanned; enters through `ceiling(span / step)`;
+#'   positive and finite (one smaller than `step` gives one step).
 #'
 #' @return A numeric vector of length one, without attributes: the point
 #'   found, the last midpoint of the bisection (`NaN`, or `NA`, for a NaN or

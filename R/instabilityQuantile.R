@@ -37,9 +37,12 @@
 #'
 #' @param alpha,offset,scale,drift,step,shift As in [findZ()], the same in
 #'   every stage.
-#' @param spanSlope Multiplies the running sum in each stage's span.
-#' @param spanBase Added in each stage's span; the first stage's span.
-#' @param stages Number of stages, counted up to the next whole number.
+#' @param spanSlope Multiplies the running sum in each stage's span; finite
+#'   (0 gives every stage the span `spanBase`).
+#' @param spanBase Added in each stage's span; the first stage's span;
+#'   positive and finite.
+#' @param stages Number of stages, counted up to the next whole number;
+#'   0 to 4294967295.
 #'
 #' @return A numeric vector of length one, without attributes: the sum of
 #'   the points found in the stages, in stage order (0 when no stage runs).

@@ -33,7 +33,8 @@
 #' less gives a negative step count and a bound that can be negative.
 #' Nothing is checked beyond the types of the arguments.
 #'
-#' @param z Points at which to evaluate the bound.
+#' @param z Points at which to evaluate the bound; any numbers (the
+#'   stretch functions look at `z >= 0`).
 #' @inheritParams findZ
 #'
 #' @return A double vector, one bound per element after recycling: the

@@ -7,22 +7,26 @@
 findZ(alpha, offset, scale, shift, drift, step, span)
 }
 \arguments{
-\item{alpha}{Tail level that the bound must not exceed.}
+\item{alpha}{Tail level that the bound must not exceed; meaningful in
+(0, 1).}
 
-\item{offset}{Subtracted in the centre of the second term.}
+\item{offset}{Subtracted in the centre of the second term; any finite
+number.}
 
 \item{scale}{With \code{step}, the second term's per-step spread
 (\code{step * scale}), part of the first term's, and the start of both
-centres.}
+centres; finite and non-zero (its sign does not matter to a spread).}
 
-\item{shift}{Added in the centre of the second term.}
+\item{shift}{Added in the centre of the second term; any finite number.}
 
-\item{drift}{Widens the first term's spread and moves its centre down.}
+\item{drift}{Widens the first term's spread and moves its centre down;
+finite, with \code{scale + drift} non-zero.}
 
 \item{step}{Step length: the step count is \code{ceiling(span / step)}, and
-both spreads are multiplied by it.}
+both spreads are multiplied by it; positive and finite.}
 
-\item{span}{Length spanned; enters through \code{ceiling(span / step)}.}
+\item{span}{Length spanned; enters through \code{ceiling(span / step)};
+positive and finite (one smaller than \code{step} gives one step).}
 }
 \value{
 A numeric vector of length one, without attributes: the point

@@ -20,11 +20,14 @@ instabilityQuantile(
 \item{alpha, offset, scale, drift, step, shift}{As in \code{\link[=findZ]{findZ()}}, the same in
 every stage.}
 
-\item{spanSlope}{Multiplies the running sum in each stage's span.}
+\item{spanSlope}{Multiplies the running sum in each stage's span; finite
+(0 gives every stage the span \code{spanBase}).}
 
-\item{spanBase}{Added in each stage's span; the first stage's span.}
+\item{spanBase}{Added in each stage's span; the first stage's span;
+positive and finite.}
 
-\item{stages}{Number of stages, counted up to the next whole number.}
+\item{stages}{Number of stages, counted up to the next whole number;
+0 to 4294967295.}
 }
 \value{
 A numeric vector of length one, without attributes: the sum of
