@@ -1,7 +1,7 @@
 # Sweeps, printed and never asserted: threshold() over 10^4, 10^6 and 10^7
 # random sets in one process (time per set, R's peak memory) against
 # mapply(findZ) over the same sets, and 10^6 sets on 2, 4 and 8
-# multisession workers against one process. Each size runs in a fresh R
+# multisession workers against one process, the workers started and warm. Each size runs in a fresh R
 # process, so that one's memory does not count in another's. Run with
 # `make bench` from the package root; QUORVANE_BENCH_SIZES=4,6 runs fewer.
 args <- commandArgs(trailingOnly = TRUE)
@@ -16,7 +16,12 @@ if (length(args)) {
                                    step = stats::runif(n, 0.05, 2),
                                    span = stats::runif(n, 0.1, 300)))
   workers <- as.integer(args[3])
-  if (workers > 1) future::plan(future::multisession, workers = workers)
+  if (workers > 1) {
+    future::plan(future::multisession, workers = workers)
+    # the workers started and quorvane loaded in each before the clock runs
+    withr::with_options(list(quorvane.blockSize = 1),
+                        threshold(rep(0.05, 4 * workers), 0.3, 0.7, 0.2, 0.1, 0.5, 1.1))
+  }
   fun <- if (args[2] == "threshold") threshold else function(...) mapply(findZ, ...)
   invisible(gc(reset = TRUE))
   before <- sum(gc()[, 2])
