@@ -224,6 +224,10 @@ countHalvings <- function(steps, scalar = FALSE) {
 # narrow() for one bracket whose side at x is value(x, ...) > 0 (up) or
 # < 0, a NaN on the other side (a logical value is its own side with up):
 # c(lo, hi, halvings), halvings NA past cap. One call a point.
+# halveBound() repeats this loop with the bound written in: sending the
+# bound through `value` costs a third more per call (callgrind: 16.0 long
+# findZ() searches at the worked values against 11.8). Change both
+# together; test-brackets.R holds each to the vector loop's points.
 halveOne <- function(l, u, atLo, tol, cap, value, up, ...) {
   least <- if (tol < 2^-1074) 2^-1074 else tol
   halvings <- 0L
