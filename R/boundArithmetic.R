@@ -6,27 +6,37 @@
 # looked up again on every call.
 baseExp <- base::exp
 
-# The bound's arithmetic, written once and spliced into the two functions
-# that run it: tailBound()'s one-point path, where a call would cost as much
-# as the arithmetic, and boundArithmetic(), in tailBound()'s argument order,
-# which tailBound()'s general path, exceedanceIntervals() (which asks for
-# the terms), the test suite's reference and the platform check (which
-# passes another platform's exp()) all run. Each line is one double
-# operation in the compiled core's order and grouping; do not simplify it.
-boundTerms <- quote({
+# The bound's arithmetic, written once and spliced into the functions that
+# run it: tailBound()'s one-point path, where a call would cost as much as
+# the arithmetic; boundArithmetic(), in tailBound()'s argument order, which
+# tailBound()'s general path, exceedanceIntervals() (which asks for the
+# terms), the test suite's reference and the platform check (which passes
+# another platform's exp()) all run; and the stretch search's
+# boundFromShape() and halveBound(), which take the part at z. Each line is
+# one double operation in the compiled core's order and grouping; do not
+# simplify it.
+boundShape <- quote({
   # steps stays a double: it may be huge, infinite, NaN or -0.
   steps <- ceiling(span / step)
   s2 <- step * scale
   c1 <- s2 - ((step * steps) * drift)
   s1 <- (scale + drift) * step
   w1 <- 2 * ((s1 * s1) * steps)
+  c2 <- shift + (s2 - offset)
+  w2 <- 2 * ((s2 * s2) * steps)
+})
+# The terms at z: all that depends on z, so that a loop over points of one
+# set computes the shape once (the same operations on the same operands).
+boundTermsAt <- quote({
   d1 <- z - c1
   # the square negated, then divided
   t1 <- exp((-(d1 * d1)) / w1)
-  c2 <- shift + (s2 - offset)
-  w2 <- 2 * ((s2 * s2) * steps)
   d2 <- z - c2
   t2 <- exp((-(d2 * d2)) / w2)
+})
+boundTerms <- bquote({
+  .(boundShape)
+  .(boundTermsAt)
 })
 boundCapped <- quote({
   sum <- (t2 * steps) + t1
@@ -56,27 +66,50 @@ boundArithmetic <- eval(bquote(function(z, offset, scale, shift, drift, step, sp
 # test; alpha is never NaN here.
 testsAbove <- function(bound, alpha) is.na(bound) | bound > alpha
 
+# The bound at points z of sets `at`, from the sets' shape (steps, c1,
+# w1, c2, w2 as boundArithmetic(terms = TRUE) gives them): the same
+# operations on the same operands as boundArithmetic(), so the same bits,
+# without recomputing at every point what does not depend on z. A spike is
+# left out where `without` (per set, or NULL for none) says.
+boundFromShape <- eval(bquote(function(z, shape, at, without = NULL) {
+  steps <- shape$steps[at]
+  c1 <- shape$c1[at]
+  w1 <- shape$w1[at]
+  c2 <- shape$c2[at]
+  w2 <- shape$w2[at]
+  .(boundTermsAt)
+  if (!is.null(without)) {
+    without <- without[at]
+    t1[without == 1L] <- 0
+    t2[without == 2L] <- 0
+  }
+  .(boundCapped)
+}))
+
 # One bracket of one set's crossing halved one point at a time, as
-# halveOne() halves it, with the bound's arithmetic spliced into the loop as
-# in tailBound()'s one-point path: there a call per point would cost as
-# much as the arithmetic. A spike is left out as boundArithmetic()'s
-# `without` leaves it; the side is testsAbove()'s, as scalars (a NaN sum is
-# above, otherwise the capped bound against alpha). Returns c(lo, hi,
-# halvings), halvings NA past `cap`.
-halveBound <- eval(bquote(function(l, u, atLo, tol, cap, alpha, offset, scale, shift, drift,
-                                   step, span, without) {
+# halveOne() halves it, with the bound's arithmetic at z spliced into the
+# loop, from the set's shape as boundFromShape() takes it: there a call per
+# point would cost as much as the arithmetic. A spike is left out as
+# boundArithmetic()'s `without` leaves it; the side is testsAbove()'s, as
+# scalars (a NaN sum is above, otherwise the capped bound against alpha).
+# Returns c(lo, hi, halvings), halvings NA past `cap`.
+halveBound <- eval(bquote(function(l, u, atLo, tol, cap, alpha, steps, c1, w1, c2, w2,
+                                   without) {
   least <- if (tol < 2^-1074) 2^-1074 else tol
   halvings <- 0L
+  wide <- TRUE
   repeat {
     z <- ((u - l) * 0.5) + l
-    if ((u > wideRatio * l && u > wideRatio * least) ||
-        (l < wideRatio * u && l < -wideRatio * least)) {
-      z <- geometricCut(l, u, least)
+    # once a bracket is not wide, none inside it is (halveOne())
+    if (wide) {
+      wide <- (u > wideRatio * l && u > wideRatio * least) ||
+        (l < wideRatio * u && l < -wideRatio * least)
+      if (wide) z <- geometricCut(l, u, least)
     }
     if (!(u - l > tol && z > l && z < u)) break
     halvings <- halvings + 1L
     if (halvings > cap) return(c(l, u, NA))
-    .(boundTerms)
+    .(boundTermsAt)
     if (without == 1L) t1 <- 0 else if (without == 2L) t2 <- 0
     sum <- (t2 * steps) + t1
     above <- is.na(sum) || (if (1 < sum) 1 else sum) > alpha

@@ -231,11 +231,17 @@ countHalvings <- function(steps, scalar = FALSE) {
 halveOne <- function(l, u, atLo, tol, cap, value, up, ...) {
   least <- if (tol < 2^-1074) 2^-1074 else tol
   halvings <- 0L
+  wide <- TRUE
   repeat {
     x <- ((u - l) * 0.5) + l
-    if ((u > wideRatio * l && u > wideRatio * least) ||
-        (l < wideRatio * u && l < -wideRatio * least)) {
-      x <- geometricCut(l, u, least)
+    # Once a bracket is not wide, no bracket inside it is (on one side of
+    # 0, u <= wideRatio * max(l, least) only tightens as l rises and u
+    # falls; across 0 it is not wide only within wideRatio * least of 0),
+    # so the test stops there.
+    if (wide) {
+      wide <- (u > wideRatio * l && u > wideRatio * least) ||
+        (l < wideRatio * u && l < -wideRatio * least)
+      if (wide) x <- geometricCut(l, u, least)
     }
     if (!(u - l > tol && x > l && x < u)) break
     halvings <- halvings + 1L

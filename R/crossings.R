@@ -4,13 +4,16 @@
 # point, with a spike left out (a$without: it is 0 wherever it is not NaN,
 # and its NaN points are rows of their own); with its halving of one
 # bracket one point at a time (halveBound()).
-boundSide <- function(a) {
+boundSide <- function(a, shape = boundArithmetic(0, a$offset, a$scale, a$shift, a$drift,
+                                                  a$step, a$span, terms = TRUE)) {
+  force(shape)
+  alpha <- a$alpha
+  without <- if (any(a$without != 0L)) a$without
   side(function(x, at) {
-    testsAbove(boundArithmetic(x, a$offset[at], a$scale[at], a$shift[at], a$drift[at],
-                               a$step[at], a$span[at], without = a$without[at]), a$alpha[at])
+    testsAbove(boundFromShape(x, shape, at, without), alpha[at])
   }, halve = function(l, u, atLo, tol, at, cap) {
-    halveBound(l, u, atLo, tol, cap, a$alpha[at], a$offset[at], a$scale[at], a$shift[at],
-               a$drift[at], a$step[at], a$span[at], a$without[at])
+    halveBound(l, u, atLo, tol, cap, alpha[at], shape$steps[at], shape$c1[at], shape$w1[at],
+               shape$c2[at], shape$w2[at], a$without[at])
   })
 }
 

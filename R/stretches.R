@@ -90,7 +90,7 @@ searchSets <- function(a, call, setLabel) {
   nan1 <- finite1 & !everywhere & (shape$w1 == 0 | (flat1 & alpha >= 1))
   nan2 <- finite2 & !everywhere & (shape$w2 == 0 | (flat2 & alpha >= 1))
 
-  side <- boundSide(a)
+  side <- boundSide(a, shape)
   points <- testedPoints(a, shape, on1, on2, searched, side)
   rows <- crossingRows(points, searched, side, function(b) canonicalCrossings(b, a, shape, side))
   # Sets above alpha everywhere: one row from 0 that never ends.
