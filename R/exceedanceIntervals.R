@@ -151,8 +151,10 @@ exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) 
                  to = unlist(lapply(rows, `[[`, "to"), use.names = FALSE))
   }
   set <- if (is.null(rows$set)) integer(0) else rows$set
-  structure(list(set = set, from = as.double(rows$from), to = as.double(rows$to)),
-            class = "data.frame", row.names = .set_row_names(length(set)))
+  out <- list(set = set, from = as.double(rows$from), to = as.double(rows$to))
+  attr(out, "row.names") <- .set_row_names(length(set))
+  class(out) <- "data.frame"
+  out
 }
 
 # The rows of a block of sets, with their positions in the whole call; a
@@ -162,12 +164,13 @@ exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) 
 stretchBlock <- function(labelled) {
   force(labelled)
   function(a, ids) {
-    na <- naSets(a)
-    if (!any(na)) {
+    # one primitive call settles most blocks
+    if (!anyNA(a, recursive = TRUE)) {
       rows <- stretchRows(a, NULL, ids, labelled = labelled)
       rows$set <- ids[rows$set]
       return(rows)
     }
+    na <- naSets(a)
     ok <- which(!na)
     rows <- stretchRows(lapply(a, `[`, ok), NULL, ids[ok], labelled = labelled)
     rows$set <- ids[ok][rows$set]

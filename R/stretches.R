@@ -37,7 +37,9 @@ stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "",
   setLabel <- function(k) {
     if (labelled || nzchar(where)) sprintf(" (parameter set %d%s)", ids[k], where) else ""
   }
-  tryCatch(searchSets(a, call, setLabel), quorvane_search_cap = function(e) {
+  # a calling handler, not tryCatch(): it costs less on every call, and
+  # the cap's error never returns
+  withCallingHandlers(searchSets(a, call, setLabel), quorvane_search_cap = function(e) {
     stop(simpleError(sprintf("internal error: %s%s; please report the call",
                              conditionMessage(e), setLabel(e$at)), call))
   })
