@@ -166,13 +166,19 @@ narrow <- function(b, side, scalarUpTo = scalarBrackets, cap = maxHalvings) {
   if (!n) return(b)
   if (n <= scalarUpTo) {
     halve <- attr(side, "halve")
+    lo <- b$lo
+    hi <- b$hi
+    halvings <- integer(n)
     for (i in seq_len(n)) {
-      e <- halve(b$lo[i], b$hi[i], b$atLo[i], b$tol[i], b$at[i], cap)
+      e <- halve(lo[i], hi[i], b$atLo[i], b$tol[i], b$at[i], cap)
       if (is.na(e[3L])) stopSearch(b$at[i], cap)
-      b$lo[i] <- e[1L]
-      b$hi[i] <- e[2L]
-      countHalvings(e[3L], scalar = TRUE)
+      lo[i] <- e[1L]
+      hi[i] <- e[2L]
+      halvings[i] <- e[3L]
     }
+    b$lo <- lo
+    b$hi <- hi
+    countHalvings(halvings, scalar = TRUE)
     return(b)
   }
   least <- pmax.int(b$tol, 2^-1074)
@@ -210,14 +216,17 @@ narrow <- function(b, side, scalarUpTo = scalarBrackets, cap = maxHalvings) {
   b
 }
 
-# A bracket's halvings, or a vector loop's steps, counted; a scalar
-# loop's side calls, one point each, are counted here too.
+# A vector loop's steps, or the halvings of each bracket of a scalar loop,
+# counted; a scalar loop's side calls, one point each, are counted here
+# too.
 countHalvings <- function(steps, scalar = FALSE) {
-  searchCost$halvingSteps <- searchCost$halvingSteps + steps
-  if (steps > searchCost$longestBracket) searchCost$longestBracket <- steps
+  total <- sum(steps)
+  searchCost$halvingSteps <- searchCost$halvingSteps + total
+  longest <- max(steps)
+  if (longest > searchCost$longestBracket) searchCost$longestBracket <- longest
   if (scalar) {
-    searchCost$sideCalls <- searchCost$sideCalls + steps
-    searchCost$sidePoints <- searchCost$sidePoints + steps
+    searchCost$sideCalls <- searchCost$sideCalls + total
+    searchCost$sidePoints <- searchCost$sidePoints + total
   }
 }
 

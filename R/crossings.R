@@ -6,14 +6,18 @@
 # bracket one point at a time (halveBound()).
 boundSide <- function(a, shape = boundArithmetic(0, a$offset, a$scale, a$shift, a$drift,
                                                   a$step, a$span, terms = TRUE)) {
-  force(shape)
   alpha <- a$alpha
   without <- if (any(a$without != 0L)) a$without
+  steps <- shape$steps
+  c1 <- shape$c1
+  w1 <- shape$w1
+  c2 <- shape$c2
+  w2 <- shape$w2
   side(function(x, at) {
     testsAbove(boundFromShape(x, shape, at, without), alpha[at])
   }, halve = function(l, u, atLo, tol, at, cap) {
-    halveBound(l, u, atLo, tol, cap, alpha[at], shape$steps[at], shape$c1[at], shape$w1[at],
-               shape$c2[at], shape$w2[at], a$without[at])
+    halveBound(l, u, atLo, tol, cap, alpha[at], steps[at], c1[at], w1[at], c2[at], w2[at],
+               a$without[at])
   })
 }
 
@@ -63,32 +67,35 @@ crossingRows <- function(points, sets, side, cross) {
 guessCrossings <- function(b, a, shape, side) {
   sets <- b$at
   alpha <- a$alpha[sets]
+  lo <- b$lo
+  hi <- b$hi
   way <- 2 * b$atLo - 1
-  flank <- function(c, w, weight, left) {
-    g <- c[sets] + way * sqrt(w[sets] * log(weight / alpha))
-    g[is.na(g) | !(g > b$lo & g < b$hi) | a$without[sets] == left] <- NA
-    g
-  }
+  # each term's flank point, where it lies inside the bracket and the term
+  # is searched
+  without <- a$without[sets]
+  g1 <- shape$c1[sets] + way * sqrt(shape$w1[sets] * log(1 / alpha))
+  g2 <- shape$c2[sets] + way * sqrt(shape$w2[sets] * log(shape$steps[sets] / alpha))
+  in1 <- !is.na(g1) & g1 > lo & g1 < hi & without != 1L
+  in2 <- !is.na(g2) & g2 > lo & g2 < hi & without != 2L
   # the flank point farthest along: the crossing lies beyond each
-  near <- flank(shape$c1, shape$w1, 1, 1L)
-  g2 <- flank(shape$c2, shape$w2, shape$steps[sets], 2L)
-  second <- !is.na(g2) & (is.na(near) | (g2 > near) == b$atLo)
-  near[second] <- g2[second]
-  guessed <- which(!is.na(near))
+  second <- in2 & (!in1 | (g2 > g1) == b$atLo)
+  guessed <- which(in1 | in2)
   if (!length(guessed)) return(b)
-  l <- b$lo[guessed]
-  u <- b$hi[guessed]
+  g <- g1[guessed]
+  g[second[guessed]] <- g2[guessed][second[guessed]]
+  l <- lo[guessed]
+  u <- hi[guessed]
   atLo <- b$atLo[guessed]
+  m <- length(guessed)
   # points guessNear of the bracket short of the guess (rounding may put
   # the crossing there), and guessNear and guessFar beyond it, ascending,
-  # within the bracket
+  # within the bracket (x + d * -y is x - d * y, bit for bit)
   d <- (u - l) * way[guessed]
-  clamp <- function(x) pmax.int(pmin.int(x, u), l)
-  g <- near[guessed]
-  cuts <- cbind(clamp(g - d * guessNear), clamp(g + d * guessNear), clamp(g + d * guessFar))
+  cuts <- pmax.int(pmin.int(rep.int(g, 3L) + rep.int(d, 3L) *
+                              rep(c(-guessNear, guessNear, guessFar), each = m), u), l)
+  dim(cuts) <- c(m, 3L)
   rise <- !atLo
   cuts[rise, ] <- cuts[rise, 3:1]
-  m <- length(guessed)
   differs <- side(c(cuts), rep.int(sets[guessed], 3L)) != rep.int(atLo, 3L)
   # the first piece, from lo, whose ends' sides differ
   settled <- logical(m)
