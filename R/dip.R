@@ -19,8 +19,9 @@ hBend <- function(x, ca, cb, curve) {
   p <- x - ca
   q <- cb - x
   bent <- 2 * (p * q) * ((p * q) * curve)
-  # a zero curve adds nothing, not Inf * 0
-  bent[curve == 0] <- 0
+  # a zero curve adds nothing, not Inf * 0 (tested first: it is rare, and
+  # a halving calls this once a point)
+  if (any(curve == 0)) bent[curve == 0] <- 0
   (p - q) * (p + q) + bent
 }
 hSlope <- function(x, ca, cb, wa, wb) {
@@ -79,15 +80,8 @@ fallSide <- function(pairs) {
 # their indices.
 dipBottom <- function(ca, cb, wa, wb, Wa, Wb, above) {
   np <- length(ca)
-  pairs <- list(ca = ca, cb = cb, wa = wa, wb = wb, ra = sqrt(wa), rb = sqrt(wb),
-                curve = 1 / wb - 1 / wa, k0 = log(Wa) - log(wa) - log(Wb) + log(wb))
-  bendDown <- bendSide(pairs)
-  slopeUp <- slopeSide(pairs)
-  falling <- fallSide(pairs)
-  h1 <- function(x, k) hSlope(x, ca[k], cb[k], wa[k], wb[k])
-  h2 <- function(x, k) hBend(x, ca[k], cb[k], pairs$curve[k])
-  h0 <- function(x, k) hValue(x, ca[k], cb[k], pairs$ra[k], pairs$rb[k], pairs$k0[k])
-  span <- cb - ca
+  ra <- sqrt(wa)
+  rb <- sqrt(wb)
   out <- rep(NA_real_, np)
   # out[k] becomes the first point z of pair k, in the order given, that
   # lies between the centres and tests at most alpha
@@ -110,11 +104,21 @@ dipBottom <- function(ca, cb, wa, wb, Wa, Wb, above) {
   # match (written as a weighted sum, so that nothing overflows where the
   # centres lie far apart) and the midpoint; then the point Newton's steps
   # on h reach from the first, f's minimum where the bumps stand apart.
-  t <- pairs$ra / (pairs$ra + pairs$rb)
+  t <- ra / (ra + rb)
   guess <- ca * (1 - t) + cb * t
   firstBelow(c(guess, ca * 0.5 + cb * 0.5), rep.int(seq_len(np), 2L))
   open <- which(is.na(out))
   if (!length(open)) return(out)
+  # most pairs are settled above: what follows is made only for the rest
+  pairs <- list(ca = ca, cb = cb, wa = wa, wb = wb, ra = ra, rb = rb,
+                curve = 1 / wb - 1 / wa, k0 = log(Wa) - log(wa) - log(Wb) + log(wb))
+  bendDown <- bendSide(pairs)
+  slopeUp <- slopeSide(pairs)
+  falling <- fallSide(pairs)
+  h1 <- function(x, k) hSlope(x, ca[k], cb[k], wa[k], wb[k])
+  h2 <- function(x, k) hBend(x, ca[k], cb[k], pairs$curve[k])
+  h0 <- function(x, k) hValue(x, ca[k], cb[k], ra[k], rb[k], pairs$k0[k])
+  span <- cb - ca
   newton <- rep(NA_real_, np)
   newton[open] <- guess[open]
   for (i in seq_len(newtonSteps)) {
