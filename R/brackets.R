@@ -98,7 +98,9 @@ side <- function(sides, halve = NULL) {
     sides(x, at)
   }
   if (is.null(halve)) {
-    halve <- function(l, u, atLo, tol, at, cap) halveOne(l, u, atLo, tol, cap, sides, TRUE, at)
+    halve <- function(l, u, atLo, tol, at, cap) {
+      halveOne(l, u, atLo, tol, cap, function(x) sides(x, at), TRUE)
+    }
   }
   attr(counted, "halve") <- halve
   counted
@@ -230,14 +232,14 @@ countHalvings <- function(steps, scalar = FALSE) {
   }
 }
 
-# narrow() for one bracket whose side at x is value(x, ...) > 0 (up) or
-# < 0, a NaN on the other side (a logical value is its own side with up):
-# c(lo, hi, halvings), halvings NA past cap. One call a point.
-# halveBound() repeats this loop with the bound written in: sending the
-# bound through `value` costs a third more per call (callgrind: 16.0 long
-# findZ() searches at the worked values against 11.8). Change both
-# together; test-brackets.R holds each to the vector loop's points.
-halveOne <- function(l, u, atLo, tol, cap, value, up, ...) {
+# narrow() for one bracket whose side at x is value(x) > 0 (up) or < 0, a
+# NaN on the other side (a logical value is its own side with up): c(lo,
+# hi, halvings), halvings NA past cap. One call a point, of a function of
+# x alone (dip.R's h functions, made for one pair).
+# halveBound() repeats this loop with the bound written in: a call a point
+# would cost as much as the arithmetic. Change both together;
+# test-brackets.R holds each to the vector loop's points.
+halveOne <- function(l, u, atLo, tol, cap, value, up) {
   least <- if (tol < 2^-1074) 2^-1074 else tol
   halvings <- 0L
   wide <- TRUE
@@ -255,7 +257,7 @@ halveOne <- function(l, u, atLo, tol, cap, value, up, ...) {
     if (!(u - l > tol && x > l && x < u)) break
     halvings <- halvings + 1L
     if (halvings > cap) return(c(l, u, NA))
-    g <- value(x, ...)
+    g <- value(x)
     if ((!is.na(g) && (if (up) g > 0 else g < 0)) != atLo) u <- x else l <- x
   }
   c(l, u, halvings)

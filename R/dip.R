@@ -10,29 +10,48 @@
 # minimum, where there is one, is h's zero between the zeros of h', where
 # h falls through 0.
 
-# h'' (times p^2 q^2), h' (times p q) and h at points x, each in a form
-# that keeps its sign where p^2 or q^2 overflows, with p = x - ca and
-# q = cb - x; curve = 1 / wb - 1 / wa, ra and rb the square roots of wa and
-# wb, k0 h's constant. Each takes vectors or, in one bracket's halving, the
-# scalars of one pair.
-hBend <- function(x, ca, cb, curve) {
-  p <- x - ca
-  q <- cb - x
-  bent <- 2 * (p * q) * ((p * q) * curve)
-  # a zero curve adds nothing, not Inf * 0 (tested first: it is rare, and
-  # a halving calls this once a point)
-  if (any(curve == 0)) bent[curve == 0] <- 0
-  (p - q) * (p + q) + bent
+# h'' (times p^2 q^2), h' (times p q) and h of pairs, each a function of
+# points x, in a form that keeps its sign where p^2 or q^2 overflows, with
+# p = x - ca and q = cb - x; curve = 1 / wb - 1 / wa, ra and rb the square
+# roots of wa and wb, k0 h's constant. Each is made from vectors of pairs
+# or, for one bracket's halving, one pair's scalars: a call of x alone,
+# once a point, costs least.
+hBend <- function(ca, cb, curve) {
+  force(ca)
+  force(cb)
+  force(curve)
+  flat <- any(curve == 0)
+  function(x) {
+    p <- x - ca
+    q <- cb - x
+    bent <- 2 * (p * q) * ((p * q) * curve)
+    # a zero curve adds nothing, not Inf * 0
+    if (flat) bent[curve == 0] <- 0
+    (p - q) * (p + q) + bent
+  }
 }
-hSlope <- function(x, ca, cb, wa, wb) {
-  p <- x - ca
-  q <- cb - x
-  (p + q) - 2 * p * q * (p / wa + q / wb)
+hSlope <- function(ca, cb, wa, wb) {
+  force(ca)
+  force(cb)
+  force(wa)
+  force(wb)
+  function(x) {
+    p <- x - ca
+    q <- cb - x
+    (p + q) - 2 * p * q * (p / wa + q / wb)
+  }
 }
-hValue <- function(x, ca, cb, ra, rb, k0) {
-  p <- x - ca
-  q <- cb - x
-  log(p) - log(q) + k0 + (q / rb - p / ra) * (q / rb + p / ra)
+hValue <- function(ca, cb, ra, rb, k0) {
+  force(ca)
+  force(cb)
+  force(ra)
+  force(rb)
+  force(k0)
+  function(x) {
+    p <- x - ca
+    q <- cb - x
+    log(p) - log(q) + k0 + (q / rb - p / ra) * (q / rb + p / ra)
+  }
 }
 # h's slope, for Newton's steps and the rounding test
 hDerivative <- function(x, ca, cb, wa, wb) {
@@ -47,28 +66,28 @@ hDerivative <- function(x, ca, cb, wa, wb) {
 # its pair's scalars once and makes one call of h a point.
 bendSide <- function(pairs) {
   side(function(x, k) {
-    g <- hBend(x, pairs$ca[k], pairs$cb[k], pairs$curve[k])
+    g <- hBend(pairs$ca[k], pairs$cb[k], pairs$curve[k])(x)
     !is.na(g) & g < 0
   }, halve = function(l, u, atLo, tol, k, cap) {
-    halveOne(l, u, atLo, tol, cap, hBend, FALSE, pairs$ca[k], pairs$cb[k], pairs$curve[k])
+    halveOne(l, u, atLo, tol, cap, hBend(pairs$ca[k], pairs$cb[k], pairs$curve[k]), FALSE)
   })
 }
 slopeSide <- function(pairs) {
   side(function(x, k) {
-    g <- hSlope(x, pairs$ca[k], pairs$cb[k], pairs$wa[k], pairs$wb[k])
+    g <- hSlope(pairs$ca[k], pairs$cb[k], pairs$wa[k], pairs$wb[k])(x)
     !is.na(g) & g > 0
   }, halve = function(l, u, atLo, tol, k, cap) {
-    halveOne(l, u, atLo, tol, cap, hSlope, TRUE, pairs$ca[k], pairs$cb[k], pairs$wa[k],
-             pairs$wb[k])
+    halveOne(l, u, atLo, tol, cap, hSlope(pairs$ca[k], pairs$cb[k], pairs$wa[k], pairs$wb[k]),
+             TRUE)
   })
 }
 fallSide <- function(pairs) {
   side(function(x, k) {
-    g <- hValue(x, pairs$ca[k], pairs$cb[k], pairs$ra[k], pairs$rb[k], pairs$k0[k])
+    g <- hValue(pairs$ca[k], pairs$cb[k], pairs$ra[k], pairs$rb[k], pairs$k0[k])(x)
     !is.na(g) & g < 0
   }, halve = function(l, u, atLo, tol, k, cap) {
-    halveOne(l, u, atLo, tol, cap, hValue, FALSE, pairs$ca[k], pairs$cb[k], pairs$ra[k],
-             pairs$rb[k], pairs$k0[k])
+    halveOne(l, u, atLo, tol, cap,
+             hValue(pairs$ca[k], pairs$cb[k], pairs$ra[k], pairs$rb[k], pairs$k0[k]), FALSE)
   })
 }
 
@@ -115,9 +134,9 @@ dipBottom <- function(ca, cb, wa, wb, Wa, Wb, above) {
   bendDown <- bendSide(pairs)
   slopeUp <- slopeSide(pairs)
   falling <- fallSide(pairs)
-  h1 <- function(x, k) hSlope(x, ca[k], cb[k], wa[k], wb[k])
-  h2 <- function(x, k) hBend(x, ca[k], cb[k], pairs$curve[k])
-  h0 <- function(x, k) hValue(x, ca[k], cb[k], ra[k], rb[k], pairs$k0[k])
+  h1 <- function(x, k) hSlope(ca[k], cb[k], wa[k], wb[k])(x)
+  h2 <- function(x, k) hBend(ca[k], cb[k], pairs$curve[k])(x)
+  h0 <- function(x, k) hValue(ca[k], cb[k], ra[k], rb[k], pairs$k0[k])(x)
   span <- cb - ca
   newton <- rep(NA_real_, np)
   newton[open] <- guess[open]
@@ -242,7 +261,7 @@ hEnds <- function(z, pairs) {
   one <- function(x) {
     p <- x - ca
     q <- cb - x
-    list(h = hValue(x, ca, cb, pairs$ra[k], pairs$rb[k], pairs$k0[k]),
+    list(h = hValue(ca, cb, pairs$ra[k], pairs$rb[k], pairs$k0[k])(x),
          slope = hDerivative(x, ca, cb, pairs$wa[k], pairs$wb[k]),
          rounding = hRounding * (abs(log(p)) + abs(log(q)) + abs(pairs$k0[k]) +
                                    (q / pairs$rb[k])^2 + (p / pairs$ra[k])^2))
