@@ -142,8 +142,11 @@ dipBottom <- function(ca, cb, wa, wb, Wa, Wb, above) {
   newton[open] <- guess[open]
   for (i in seq_len(newtonSteps)) {
     x <- newton[open]
-    newton[open] <- x - h0(x, open) / hDerivative(x, ca[open], cb[open], wa[open], wb[open])
-    newton[open][is.na(newton[open]) | !(newton[open] > ca[open] & newton[open] < cb[open])] <- NA
+    step <- x - h0(x, open) / hDerivative(x, ca[open], cb[open], wa[open], wb[open])
+    step[is.na(step) | !(step > ca[open] & step < cb[open])] <- NA
+    # a step that moves no point (or leaves every one out) repeats itself
+    if (identical(step, x)) break
+    newton[open] <- step
   }
   firstBelow(newton[open], open)
   open <- which(is.na(out))
