@@ -162,8 +162,13 @@ dipBottom <- function(ca, cb, wa, wb, Wa, Wb, above) {
   x2 <- newton[near] + span[near] * criticalWidth
   holds <- x1 > ca[near] & x2 < cb[near]
   k <- near[holds]
-  holds[holds] <- h1(x1[holds], k) < 0 & h1(x2[holds], k) < 0 & h0(x1[holds], k) > 0 &
-    h0(x2[holds], k) < 0
+  # both ends in one call of each: x1 at at1, x2 at at2
+  xs <- c(x1[holds], x2[holds])
+  at1 <- seq_along(k)
+  at2 <- length(k) + at1
+  slopes <- h1(xs, c(k, k))
+  hs <- h0(xs, c(k, k))
+  holds[holds] <- slopes[at1] < 0 & slopes[at2] < 0 & hs[at1] > 0 & hs[at2] < 0
   holds <- !is.na(holds) & holds
   small <- near[holds]
   from[small] <- x1[holds]
@@ -228,7 +233,9 @@ dipBottom <- function(ca, cb, wa, wb, Wa, Wb, above) {
     # f has a minimum between its maxima only where h changes sign at both
     # zeros of h': h > 0 at the first, h < 0 at the second. Then the minimum
     # is h's zero between them, where h falls.
-    low <- !falling(first, dips) & falling(second, dips)
+    nd <- length(dips)
+    fall <- falling(c(first, second), c(dips, dips))
+    low <- !fall[seq_len(nd)] & fall[nd + seq_len(nd)]
     from[dips[low]] <- first[low]
     to[dips[low]] <- second[low]
     tol[dips[low]] <- (second[low] - first[low]) * criticalWidth
@@ -240,13 +247,22 @@ dipBottom <- function(ca, cb, wa, wb, Wa, Wb, above) {
   # still test above alpha, on to neighbouring doubles, between which the
   # minimum lies.
   z <- narrow(bracket(from[bottoms], to[bottoms], FALSE, tol[bottoms], bottoms), falling)
-  atLo <- above(z$lo, bottoms)
-  atHi <- above(z$hi, bottoms)
+  # both ends of brackets b in one call: TRUE where the bound tests above
+  # alpha at the end
+  endsAbove <- function(lo, hi, k) {
+    m <- length(k)
+    x <- above(c(lo, hi), c(k, k))
+    list(lo = x[seq_len(m)], hi = x[m + seq_len(m)])
+  }
+  e <- endsAbove(z$lo, z$hi, bottoms)
+  atLo <- e$lo
+  atHi <- e$hi
   both <- which(atLo & atHi)
   if (length(both)) {
     z <- narrowSome(z, both, falling, 0)
-    atLo[both] <- above(z$lo[both], bottoms[both])
-    atHi[both] <- above(z$hi[both], bottoms[both])
+    e <- endsAbove(z$lo[both], z$hi[both], bottoms[both])
+    atLo[both] <- e$lo
+    atHi[both] <- e$hi
   }
   bottom <- z$hi
   bottom[!atLo] <- z$lo[!atLo]
@@ -258,19 +274,19 @@ dipBottom <- function(ca, cb, wa, wb, Wa, Wb, above) {
 # h and its slope at both ends of brackets z (of pairs z$at), with how far
 # rounding may move h there: a few doubles of its largest part.
 hEnds <- function(z, pairs) {
-  k <- z$at
+  # both ends in one pass: lo at atLo, hi at atHi
+  atLo <- seq_along(z$at)
+  atHi <- length(z$at) + atLo
+  k <- c(z$at, z$at)
+  x <- c(z$lo, z$hi)
   ca <- pairs$ca[k]
   cb <- pairs$cb[k]
-  one <- function(x) {
-    p <- x - ca
-    q <- cb - x
-    list(h = hValue(ca, cb, pairs$ra[k], pairs$rb[k], pairs$k0[k])(x),
-         slope = hDerivative(x, ca, cb, pairs$wa[k], pairs$wb[k]),
-         rounding = hRounding * (abs(log(p)) + abs(log(q)) + abs(pairs$k0[k]) +
-                                   (q / pairs$rb[k])^2 + (p / pairs$ra[k])^2))
-  }
-  lo <- one(z$lo)
-  hi <- one(z$hi)
-  list(lo = lo$h, hi = hi$h, slopeLo = lo$slope, slopeHi = hi$slope,
-       roundLo = lo$rounding, roundHi = hi$rounding)
+  p <- x - ca
+  q <- cb - x
+  h <- hValue(ca, cb, pairs$ra[k], pairs$rb[k], pairs$k0[k])(x)
+  slope <- hDerivative(x, ca, cb, pairs$wa[k], pairs$wb[k])
+  rounding <- hRounding * (abs(log(p)) + abs(log(q)) + abs(pairs$k0[k]) +
+                             (q / pairs$rb[k])^2 + (p / pairs$ra[k])^2)
+  list(lo = h[atLo], hi = h[atHi], slopeLo = slope[atLo], slopeHi = slope[atHi],
+       roundLo = rounding[atLo], roundHi = rounding[atHi])
 }
