@@ -9,9 +9,10 @@
 # has at most one minimum (dip.R), so above any level it has at most two
 # stretches. Each centre tests above any alpha below 1: its term is its
 # full weight there. So the points 0, both centres, a point between them
-# that tests at most alpha (where the dip search finds one) and a point
-# past both that does (farPoint()) cut z >= 0 into pieces in each of which
-# the side changes at most once; each change is one crossing, narrowed by
+# that tests at most alpha (where the dip search finds one), a point past
+# both where the bound has fallen below alpha (farPoint()) and the largest
+# double cut z >= 0 into pieces in each of which the side changes at most
+# once (past both centres the bound only falls); each change is one crossing, narrowed by
 # bisection and snapped to a canonical point (crossings.R). A term with a
 # zero spread is 0 but on its centre, where it is NaN: it is left out of
 # the search, and its NaN points, found apart (nanRows()), are merged in.
@@ -106,12 +107,12 @@ searchSets <- function(a, call, setLabel) {
   joinRows(rows, extra)
 }
 
-# The points tested for each searched set, a row of up to five ascending:
-# 0, the centres and a point between them that tests at most alpha, and
-# the far point; NA where a set has fewer, and for points below 0 (and
-# centres at 0, which is tested anyway).
+# The points tested for each searched set, a row of up to six ascending:
+# 0, the centres and a point between them that tests at most alpha, the
+# far point and the largest double; NA where a set has fewer, and for
+# points below 0 (and centres at 0, which is tested anyway).
 testedPoints <- function(a, shape, on1, on2, searched, side) {
-  points <- matrix(NA_real_, length(searched), 5L)
+  points <- matrix(NA_real_, length(searched), 6L)
   if (!length(searched)) return(points)
   points[, 1L] <- 0
   c1 <- shape$c1[searched]
@@ -153,16 +154,18 @@ testedPoints <- function(a, shape, on1, on2, searched, side) {
   }
   points[points < 0] <- NA
   points[, 2:4][points[, 2:4] == 0] <- NA
-  points[, 5L] <- farPoint(shape, on1, on2, a, searched, side)
+  points[, 5L] <- farPoint(shape, on1, on2, a, searched)
+  points[, 6L] <- dblMax
   points
 }
 
-# A point right of both centres where the bound tests at most alpha, so
-# that beyond it the bound falls and stays there: each term at most
-# alpha / 2 with a margin, or the largest double where rounding puts that
-# point back on a centre or above alpha (a reach below the spacing of
-# doubles there, say).
-farPoint <- function(shape, on1, on2, a, sets, side) {
+# A point right of both centres where each term is at most alpha / 2 with
+# a margin, so that the bound has fallen below alpha there, or NA where
+# rounding puts that point back on a centre or past the largest double (a
+# reach below the spacing of doubles there, say). It is tested with the
+# other points, so it needs no test of its own: where rounding still puts
+# it above alpha, the crossing lies between it and the largest double.
+farPoint <- function(shape, on1, on2, a, sets) {
   alpha <- a$alpha[sets]
   reach <- function(on, centre, w, weight) {
     z <- centre[sets] + sqrt(w[sets] * log(2 * weight / alpha)) * (1 + 1e-6)
@@ -176,9 +179,7 @@ farPoint <- function(shape, on1, on2, a, sets, side) {
   top2 <- shape$c2[sets]
   top2[!on2[sets]] <- -Inf
   top <- pmax.int(top1, top2)
-  ok <- !is.na(far) & far > top & far < dblMax & far > 0
-  ok[ok] <- !side(far[ok], sets[ok])
-  far[!ok] <- dblMax
+  far[!(!is.na(far) & far > top & far < dblMax & far > 0)] <- NA
   far
 }
 
