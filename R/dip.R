@@ -15,11 +15,10 @@
 # p = x - ca and q = cb - x; curve = 1 / wb - 1 / wa, ra and rb the square
 # roots of wa and wb, k0 h's constant. Each is made from vectors of pairs
 # or, for one bracket's halving, one pair's scalars: a call of x alone,
-# once a point, costs least.
+# once a point, costs least. (Their arguments are left to be forced at the
+# first call: each caller passes values it never changes, and force(),
+# a call itself, costs as much as a point.)
 hBend <- function(ca, cb, curve) {
-  force(ca)
-  force(cb)
-  force(curve)
   flat <- any(curve == 0)
   function(x) {
     p <- x - ca
@@ -31,10 +30,6 @@ hBend <- function(ca, cb, curve) {
   }
 }
 hSlope <- function(ca, cb, wa, wb) {
-  force(ca)
-  force(cb)
-  force(wa)
-  force(wb)
   function(x) {
     p <- x - ca
     q <- cb - x
@@ -42,11 +37,6 @@ hSlope <- function(ca, cb, wa, wb) {
   }
 }
 hValue <- function(ca, cb, ra, rb, k0) {
-  force(ca)
-  force(cb)
-  force(ra)
-  force(rb)
-  force(k0)
   function(x) {
     p <- x - ca
     q <- cb - x
