@@ -72,11 +72,20 @@ testsAbove <- function(bound, alpha) is.na(bound) | bound > alpha
 # without recomputing at every point what does not depend on z. A spike is
 # left out where `without` (per set, or NULL for none) says.
 boundFromShape <- eval(bquote(function(z, shape, at, without = NULL) {
-  steps <- shape$steps[at]
-  c1 <- shape$c1[at]
-  w1 <- shape$w1[at]
-  c2 <- shape$c2[at]
-  w2 <- shape$w2[at]
+  if (length(shape$steps) == 1L) {
+    # one set: its scalars recycle, element for element the same operands
+    steps <- shape$steps
+    c1 <- shape$c1
+    w1 <- shape$w1
+    c2 <- shape$c2
+    w2 <- shape$w2
+  } else {
+    steps <- shape$steps[at]
+    c1 <- shape$c1[at]
+    w1 <- shape$w1[at]
+    c2 <- shape$c2[at]
+    w2 <- shape$w2[at]
+  }
   .(boundTermsAt)
   if (!is.null(without)) {
     without <- without[at]
