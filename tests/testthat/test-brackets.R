@@ -87,19 +87,19 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
   cases <- list(
     # the known cases: a crossing guessed, or halved to 2^-34 where the
     # second term moves it off its guess (the worked values)
-    list(args = worked, calls = 40, halvings = 35),
-    list(args = utils::modifyList(worked, list(shift = 40)), calls = 8, halvings = 3),
-    list(args = utils::modifyList(worked, list(shift = 150, span = 200)), calls = 10, halvings = 5),
+    list(args = worked, calls = 38, halvings = 35),
+    list(args = utils::modifyList(worked, list(shift = 40)), calls = 6, halvings = 3),
+    list(args = utils::modifyList(worked, list(shift = 150, span = 200)), calls = 8, halvings = 5),
     # the hardest known: every search for the minimum run, the last to
     # neighbouring doubles, and three of the four crossings off their guess
-    list(args = slowest, calls = 220, halvings = 200),
+    list(args = slowest, calls = 210, halvings = 200),
     # crossings to neighbouring doubles far out, a spike narrower than the
     # grid far out, and a dip within rounding of alpha
-    list(args = utils::modifyList(worked, list(shift = 1e308)), calls = 170, halvings = 160),
+    list(args = utils::modifyList(worked, list(shift = 1e308)), calls = 160, halvings = 155),
     list(args = utils::modifyList(worked, list(offset = 0, scale = 1e-15, shift = 1000, step = 1,
-                                               span = 1)), calls = 75, halvings = 65),
+                                               span = 1)), calls = 70, halvings = 65),
     list(args = utils::modifyList(worked, list(shift = 3.8214495776237549, drift = 0)),
-         calls = 95, halvings = 90)
+         calls = 90, halvings = 85)
   )
   for (case in cases) {
     got <- cost(case$args)
