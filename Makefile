@@ -36,9 +36,11 @@ quick: deps
 test-long: install
 	@QUORVANE_LONG_TESTS=true $(RSCRIPT) tools/suite.R long long
 
-# Timings, printed, never asserted; uses the bench package when installed.
+# Timings and instruction counts, printed, never asserted; uses the bench
+# package when installed, and valgrind for the counts.
 bench: install
 	@$(RSCRIPT) bench/bench.R
+	@sh bench/instructions.sh
 	@$(RSCRIPT) bench/sweep.R
 
 # The suite's calls under valgrind memcheck and under ASan + UBSan.

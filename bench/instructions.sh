@@ -1,0 +1,43 @@
+#!/bin/sh
+# The cost of one exceedanceIntervals() call on the known cases, counted in
+# instructions under callgrind and given in findZ() searches of 1,058
+# tests: a count that does not move with the machine's load, unlike the
+# time ratios of bench.R. Each case runs 20 and 70 times; the difference
+# over 50 is one call, start-up and loading cancelled. Printed, never
+# asserted. Needs valgrind; run with `make bench` from the package root.
+set -eu
+command -v valgrind >/dev/null || { echo "instructions: valgrind not found, skipped"; exit 0; }
+script=$(mktemp)
+trap 'rm -f "$script"' EXIT
+cat >"$script" <<'EOR'
+suppressPackageStartupMessages(library(quorvane))
+n <- as.integer(Sys.getenv("QUORVANE_REPS"))
+worked <- list(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1, step = 0.5,
+               span = 1.1)
+cases <- list(
+  worked = worked,
+  `shift = 40` = utils::modifyList(worked, list(shift = 40)),
+  `shift = 150, span = 200` = utils::modifyList(worked, list(shift = 150, span = 200)),
+  # the slowest known (bench.R says why)
+  `dip touching alpha` = list(0.76959816760557898, -0.14395133964717388, 0.18983492091916759,
+                              0.70879078935831785, -0.84256209866143761, 0.12611665304284544,
+                              1.5593287988701956))
+what <- Sys.getenv("QUORVANE_CASE")
+if (what == "findZ") {
+  for (i in seq_len(n)) findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)
+} else {
+  for (i in seq_len(n)) do.call(exceedanceIntervals, cases[[what]])
+}
+EOR
+count() {
+  QUORVANE_REPS=$1 QUORVANE_CASE=$2 valgrind --tool=callgrind --trace-children=yes \
+    --callgrind-out-file=/dev/null Rscript "$script" 2>&1 |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' | tail -n 1
+}
+perCall() { echo $(( ($(count 70 "$1") - $(count 20 "$1")) / 50 )); }
+unit=$(perCall findZ)
+echo "Instructions per call (callgrind), in findZ() searches of 1,058 tests ($unit each):"
+for case in "worked" "shift = 40" "shift = 150, span = 200" "dip touching alpha"; do
+  n=$(perCall "$case")
+  printf '  exceedanceIntervals(), %-24s %9d  %5.2f\n' "$case:" "$n" "$(echo "$n / $unit" | bc -l)"
+done
