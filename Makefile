@@ -18,6 +18,9 @@ install: deps
 demo: install
 	@$(RSCRIPT) tools/demo.R
 
+# Strict (tools/lib.sh, tools/strict-skips): a check or test that cannot
+# run here fails rather than passing unrun.
+test: export QUORVANE_STRICT = true
 test: deps
 	@sh tools/check.sh check
 	@sh tools/fma.sh

@@ -51,7 +51,7 @@ source(file.path("tests", "testthat", "helper-probe.R"))
 coreTimes <- local({
   so <- buildLibrary("core_loop", c(file.path("bench", "core_loop.cpp"),
                                     file.path("tests", "testthat", "probe", "lookup.h")))
-  if (is.null(so)) {
+  if (!is.character(so)) {
     function(args) c(NA, NA)
   } else {
     dll <- dyn.load(so)

@@ -9,13 +9,14 @@
 # the work folder and are removed at the end, kept nowhere else.
 #   QUORVANE_R_RELEASES  "suite:arch[:check] ..." to run instead
 set -eu
+. tools/lib.sh
 releases=${QUORVANE_R_RELEASES:-"bullseye:amd64 sid:amd64:check bookworm:i386"}
 if [ "$(id -u)" != 0 ]; then
-  echo "check-r: skipped: debootstrap and chroot need root"; exit 0
+  without "check-r: skipped: debootstrap and chroot need root"; exit
 fi
 sh tools/need.sh debootstrap debootstrap
 if ! command -v debootstrap >/dev/null 2>&1 || ! command -v unshare >/dev/null 2>&1; then
-  echo "check-r: skipped: no debootstrap or unshare (debootstrap cannot be installed)"; exit 0
+  without "check-r: skipped: no debootstrap or unshare (debootstrap cannot be installed)"; exit
 fi
 # the Debian mirror this machine's apt uses
 mirror=$(awk '/^URIs:/ && $2 !~ /security/ { print $2; exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)

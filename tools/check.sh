@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds the package and runs R CMD check --as-cran offline. Fails on any
 # ERROR or WARNING, and on any NOTE but the incoming-feasibility one that
-# every new submission gets.
+# every new submission gets, with only its usual items. With
+# QUORVANE_STRICT=true, a test skipped for a reason not in
+# tools/strict-skips fails it too.
 set -eu
 out=${1:-check}
 
@@ -34,6 +36,16 @@ if [ -f "$rout" ]; then
   summary=$(grep -E '^\[ FAIL [0-9]+ \| WARN [0-9]+ \| SKIP [0-9]+ \| PASS [0-9]+ \]' "$rout" | tail -n 1 || true)
   echo "$summary"
   echo "$summary" | sed -E 's/.*FAIL ([0-9]+).*SKIP ([0-9]+).*PASS ([0-9]+).*/tests: \3 passed, \1 failed, \2 skipped/'
+  if [ "${QUORVANE_STRICT:-}" = true ]; then
+    # testthat lists each skip's reason, with its count, under this heading
+    skips=$(sed -n '/^══ Skipped tests/,/^\(══\|\[ FAIL\)/{s/^• \(.*\) ([0-9]*)$/\1/p}' "$rout")
+    grep -v '^#' tools/strict-skips >"$out/strict-skips"
+    unallowed=$(printf '%s\n' "$skips" | grep . | grep -vE -f "$out/strict-skips" || true)
+    if [ -n "$unallowed" ]; then
+      echo "strict: skips that a strict run does not allow (tools/strict-skips):"
+      echo "$unallowed"; exit 1
+    fi
+  fi
 fi
 [ "$status" -eq 0 ] || { echo "R CMD check failed"; exit 1; }
 # Each NOTE, WARNING or ERROR, joined with the line after it: the verdict
@@ -42,6 +54,14 @@ findings=$(awk 'pending {print pending " | " $0; pending=""}
   /^Status:/ {next}
   /(\.\.\. *|^ )(NOTE|WARNING|ERROR)$/ {pending=$0}' "$log")
 allowed='checking CRAN incoming feasibility'
+# ...but only for the items every submission from here gets: its
+# maintainer, a development version, a first submission
+incoming=$(sed -n '/checking CRAN incoming feasibility .*NOTE$/,/^\*/p' "$log" | sed '1d;$d' | grep . || true)
+odd=$(printf '%s\n' "$incoming" | grep . |
+  grep -vE '^(Maintainer: |Version contains large components|New submission$)' || true)
+if [ -n "$odd" ]; then
+  echo "R CMD check is not clean: the incoming-feasibility NOTE says more:"; echo "$odd"; exit 1
+fi
 if ! command -v pandoc >/dev/null 2>&1; then
   # Only a machine where pandoc cannot be installed lands here.
   echo "note: pandoc is missing, so NEWS.md was not rendered"

@@ -9,6 +9,7 @@
 #   must still match the reference bit for bit.
 set -eu
 . tools/lib.sh
+on_x86_64 fma || exit 0
 sh tools/need.sh clang++ clang
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,7 +19,7 @@ status=0
 
 for cxx in g++ clang++; do
   if ! command -v "$cxx" >/dev/null 2>&1; then
-    echo "fma: $cxx not found; skipped"
+    without "fma: $cxx not found; skipped" || status=1
     continue
   fi
   for flags in -ffast-math -ffinite-math-only; do

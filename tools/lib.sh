@@ -3,6 +3,25 @@
 # POSIX sh has no local variables: each function's own carry its prefix
 # (ip_, rs_, co_, pool_), so that no caller's variable is overwritten.
 
+# without MESSAGE: a check that cannot run for want of a tool says so; it
+# passes outside strict mode, and fails under QUORVANE_STRICT=true (CI and
+# make test), where nothing may pass unrun.
+without() {
+  if [ "${QUORVANE_STRICT:-}" = true ]; then
+    echo "$1: fails under QUORVANE_STRICT=true"; return 1
+  fi
+  echo "$1"
+}
+
+# on_x86_64 NAME: whether this processor is x86-64; where it is not, says
+# that the check NAME does not apply here (it is no failure, strict or not).
+on_x86_64() {
+  case $(uname -m) in
+    x86_64 | amd64) return 0 ;;
+  esac
+  echo "$1: x86-64 only; does not apply on $(uname -m)"; return 1
+}
+
 # The fused multiply-add instructions of x86-64 (FMA3 and FMA4).
 x86_fused='^vfn?m(add|sub)'
 

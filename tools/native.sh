@@ -23,7 +23,7 @@ if command -v valgrind >/dev/null 2>&1; then
   fi
   echo "valgrind: 0 errors"
 else
-  echo "valgrind: not installed; skipped"
+  without "valgrind: not installed; skipped" || exit 1
 fi
 
 # AddressSanitizer + UndefinedBehaviorSanitizer, at -O0 where gcc's cast check works

@@ -8,10 +8,12 @@
 # limit, or (Windows) show fused instructions. Each exp() met is also
 # compared with the correctly rounded one (MPFR), and MAINTAINING.md's table of
 # these figures must say what was measured. A target whose tools cannot be
-# installed says "skipped" and why.
+# installed says "skipped" and why, and fails under QUORVANE_STRICT=true.
 #   QUORVANE_PLATFORM_TARGETS  narrows the targets, as a pattern (i686|s390x)
 set -eu
 . tools/lib.sh
+# the stage's reference and its host, musl and Windows targets are x86-64
+on_x86_64 platform || exit 0
 seconds=${QUORVANE_PLATFORM_SECONDS:-30}
 only=${QUORVANE_PLATFORM_TARGETS:-[a-z0-9_-]+}
 work=$(mktemp -d)
@@ -37,7 +39,8 @@ crexp=
 if gcc -O2 -o "$work/crexp" tools/platform/crexp.c -lmpfr -lgmp 2>"$work/crexp.log"; then
   crexp="$work/crexp"
 else
-  echo "platform: correctly rounded comparison skipped: no MPFR (not root, or libmpfr-dev cannot be installed)"
+  without "platform: correctly rounded comparison skipped: no MPFR (not root, or libmpfr-dev cannot be installed)" ||
+    exit 1
 fi
 export QUORVANE_CREXP="$crexp"
 Rscript tools/platform/reference.R cases "$work" $crexp
@@ -80,20 +83,27 @@ binds_inside() {
 # target, kind, triplet, flags, objdump, run, exp and fused.
 
 # needs COMMAND PACKAGE...: installs what the target needs, or says that it
-# is skipped without it.
+# is skipped without it (and returns 1). A skipped target returns
+# $skipped: 0, or 1 under QUORVANE_STRICT=true, where it fails.
+skipped=0
+[ "${QUORVANE_STRICT:-}" = true ] && skipped=1
 needs() {
   sh tools/need.sh "$@"
-  command -v "$1" >/dev/null 2>&1 ||
-    { echo "platform: $target: skipped: no $1 (not root, or $2 cannot be installed)"; return 1; }
+  command -v "$1" >/dev/null 2>&1 && return 0
+  without "platform: $target: skipped: no $1 (not root, or $2 cannot be installed)" || true
+  return 1
 }
 
 check_cross() {
-  needs "$triplet-g++" "g++-$triplet" && needs "$run" qemu-user || return 0
+  needs "$triplet-g++" "g++-$triplet" && needs "$run" qemu-user || return $skipped
   dir="$work/$target"; mkdir -p "$dir"
   builds=
   compilers="gcc"
-  command -v clang++ >/dev/null 2>&1 && compilers="gcc clang" ||
-    echo "platform: $target: clang builds skipped: no clang++"
+  if command -v clang++ >/dev/null 2>&1; then
+    compilers="gcc clang"
+  else
+    without "platform: $target: clang builds skipped: no clang++" || return 1
+  fi
   for compiler in $compilers; do
     cxx="$triplet-g++"
     [ "$compiler" = clang ] && cxx="clang++ --target=$triplet"
@@ -136,7 +146,7 @@ check_host() {
 # A static musl build, whose exp() is musl's own: the core and driver need
 # nothing from the C++ runtime, so musl's C library alone links them.
 check_musl() {
-  needs musl-gcc musl-tools || return 0
+  needs musl-gcc musl-tools || return $skipped
   dir="$work/$target"; mkdir -p "$dir"
   core_object "$dir/core.o" library g++ $flags
   n=$(fused_count "$objdump" "$dir/core.o" "$fused")
@@ -156,7 +166,7 @@ check_musl() {
 # The test probe must build with the same toolchain, against R's headers.
 check_mingw() {
   mingw="$triplet-g++"
-  needs "$mingw" g++-mingw-w64-x86-64 || return 0
+  needs "$mingw" g++-mingw-w64-x86-64 || return $skipped
   ok=0
   dir="$work/$target"; mkdir -p "$dir"
   for extra in "" -mfma; do
@@ -198,7 +208,8 @@ check_mingw() {
   done
   sh tools/need.sh wine wine wine64
   if ! command -v "$run" >/dev/null 2>&1; then
-    echo "platform: $target: runs skipped: no $run (not root, or it cannot be installed)"; return $ok
+    without "platform: $target: runs skipped: no $run (not root, or it cannot be installed)" || ok=1
+    return $ok
   fi
   # the first start makes the prefix; do it once, before any run
   export WINEPREFIX="$dir/prefix" WINEDEBUG=-all

@@ -11,6 +11,10 @@
 #   sanitizers  the library's calls and values, for the -O0 sanitizer build
 #   long        the slow cases; they run only with QUORVANE_LONG_TESTS=true
 # With QUORVANE_EXPECT_LIB set, quorvane must be loaded from that library.
+# With QUORVANE_STRICT=true (CI and make test set it) a skip fails the run
+# unless its reason is on the short list of tools/strict-skips: a probe
+# that does not build, say, must not pass as skipped. Elsewhere skips stay
+# skips.
 args <- commandArgs(trailingOnly = TRUE)
 label <- args[1]
 subset <- if (length(args) >= 2) args[2] else "all"
@@ -35,10 +39,26 @@ if (nzchar(expected) &&
 }
 
 # the exact topics, so that one file's name inside another's selects nothing
-r <- as.data.frame(testthat::test_dir(dir, filter = paste0("^(", paste(topics, collapse = "|"), ")$"),
-                                      package = "quorvane", load_package = "installed",
-                                      reporter = "summary", stop_on_failure = FALSE))
+results <- testthat::test_dir(dir, filter = paste0("^(", paste(topics, collapse = "|"), ")$"),
+                              package = "quorvane", load_package = "installed",
+                              reporter = "summary", stop_on_failure = FALSE)
+r <- as.data.frame(results)
 failed <- sum(r$failed) + sum(r$error)
+
+if (identical(Sys.getenv("QUORVANE_STRICT"), "true")) {
+  allowedSkips <- grep("^#", readLines(file.path("tools", "strict-skips")), value = TRUE,
+                       invert = TRUE)
+  for (test in results) {
+    for (e in test$results) {
+      if (!inherits(e, "expectation_skip")) next
+      reason <- conditionMessage(e)
+      if (any(vapply(allowedSkips, grepl, TRUE, reason, perl = TRUE))) next
+      cat(sprintf("\nstrict: %s (%s) skipped, which a strict run does not allow:\n%s\n",
+                  test$test, test$file, reason))
+      failed <- failed + 1L
+    }
+  }
+}
 cat(sprintf("\n%s: %d passed, %d failed, %d skipped\n", label, sum(r$passed), failed,
             sum(r$skipped)))
 quit(status = if (failed > 0) 1 else 0)

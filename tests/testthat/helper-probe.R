@@ -4,7 +4,8 @@
 
 # Builds a shared library from sources (and the headers beside them)
 # copied to a temporary folder, with the package's installed headers on
-# the include path: its path, or NULL when no compiler is at hand.
+# the include path: its path, or FALSE when it does not build, with the
+# compiler's output as attribute "log".
 buildLibrary <- function(name, files) {
   dir <- tempfile(name)
   dir.create(dir)
@@ -12,30 +13,39 @@ buildLibrary <- function(name, files) {
   sources <- file.path(dir, basename(grep("\\.(c|cpp)$", files, value = TRUE)))
   so <- file.path(dir, paste0(name, .Platform$dynlib.ext))
   include <- system.file("include", package = "quorvane", mustWork = TRUE)
-  withr::with_envvar(
+  log <- withr::with_envvar(
     c(PKG_CPPFLAGS = paste0("-I", shQuote(include))),
     suppressWarnings(system2(file.path(R.home("bin"), "R"),
                              c("CMD", "SHLIB", "-o", shQuote(so), shQuote(sources)),
                              stdout = TRUE, stderr = TRUE)))
-  if (file.exists(so)) so else NULL
+  if (file.exists(so)) so else structure(FALSE, log = log)
 }
 
-# Builds the probe once per session; FALSE when no compiler is at hand.
+# Skips the test when a library did not build (buildLibrary() gave FALSE),
+# with what the compiler said: a strict run fails on it, and shows why.
+skipUnbuilt <- function(so, what) {
+  if (!is.logical(so)) return(invisible())
+  skip(paste(c(what, utils::tail(attr(so, "log"), 20)), collapse = "\n"))
+}
+
+# Builds the probe once per session; FALSE (with the log) where it does not
+# build.
 probeDll <- local({
   dll <- NULL
   function() {
     if (is.null(dll)) {
       so <- buildLibrary("tail_probe", test_path("probe", c("tail_probe.cpp", "lookup.h")))
-      dll <<- if (is.null(so)) FALSE else dyn.load(so)
+      dll <<- if (is.character(so)) dyn.load(so) else so
     }
     dll
   }
 })
+skipUnlessProbe <- function(dll) skipUnbuilt(dll, "the native probe could not be compiled:")
 
 # Calls a native function of seven doubles over vectors of cases.
 callNative <- function(symbol, ...) {
   dll <- probeDll()
-  skip_if(isFALSE(dll), "the native probe could not be compiled")
+  skipUnlessProbe(dll)
   library <- getLoadedDLLs()[["quorvane"]][["path"]]
   args <- lapply(list(...), as.double)
   n <- max(lengths(args))
@@ -49,7 +59,7 @@ distTailNative <- function(offset, z, scale, shift, drift, step, span) {
 
 sameObject <- function(a, b) {
   dll <- probeDll()
-  skip_if(isFALSE(dll), "the native probe could not be compiled")
+  skipUnlessProbe(dll)
   .Call(getNativeSymbolInfo("probe_same_object", dll), a, b)
 }
 
@@ -65,7 +75,7 @@ sse2Operator <- function(op) {
     if (!is.double(e1) || !is.double(e2)) return(base(e1, e2))
     if (is.null(routine)) {
       dll <- probeDll()
-      skip_if(isFALSE(dll), "the native probe could not be compiled")
+      skipUnlessProbe(dll)
       routine <<- getNativeSymbolInfo("probe_arith", dll)
     }
     .Call(routine, op, e1, e2)

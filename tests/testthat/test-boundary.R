@@ -128,7 +128,7 @@ test_that("answers and errors are the same under gctorture", {
 
 test_that("a library loaded into the global scope first cannot take the package's calls", {
   so <- buildLibrary("impostor", test_path("probe", c("impostor_c.c", "impostor.cpp")))
-  skip_if(is.null(so), "no compiler to build the impostor library")
+  skipUnbuilt(so, "the impostor library could not be built:")
   child <- runR(c(
     sprintf("dyn.load(%s, local = FALSE)", deparse(so)),
     "library(quorvane)",
