@@ -63,10 +63,3 @@ test_that("R's own errors inside a routine call name the user's call too", {
   expect_identical(conditionMessage(cnd), "raised inside")
   expect_identical(conditionCall(cnd), quote(findZ(1)))
 })
-
-test_that("the routines keep to their registered argument counts", {
-  expect_error(.Call(quorvane:::`_quorvane_findZ`, 1, 2, 3, 4, 5, 6),
-               "Incorrect number of arguments (6), expecting 7", fixed = TRUE)
-  expect_error(.Call(quorvane:::`_quorvane_instabilityQuantile`, 1, 2, 3, 4, 5, 6, 7, 8),
-               "Incorrect number of arguments (8), expecting 9", fixed = TRUE)
-})

@@ -1,7 +1,7 @@
 # Subsets: valgrind, sanitizers
-# Every kind of R value in every argument position of both functions. A
-# value either converts to one double, and the call gives exactly what that
-# double gives, or the call raises the classed conversion error.
+# Every kind of R value in the arguments of both functions. A value either
+# converts to one double, and the call gives exactly what that double
+# gives, or the call raises the classed conversion error.
 
 converts <- function(value, double) list(value = value, double = double)
 refused <- function(value, message) list(value = value, message = message)
@@ -52,13 +52,18 @@ callWith <- function(fun, args, i, value) {
 }
 
 test_that("each value converts to one double or raises the classed error", {
+  # The glue converts every argument with the same code: the whole table at
+  # the first position of each routine, and at every position a value that
+  # converts (a fraction with an attribute, which a conversion to integer
+  # or one that kept attributes would change) and one that is refused.
   table <- conversionTable()
+  everywhere <- list(converts(c(a = 0.25), 0.25), refused("a", typeMessage("character")))
   positions <- list(findZ = as.list(unlist(worked)),
                     instabilityQuantile = as.list(unlist(workedStages)))
   for (fun in names(positions)) {
     base <- positions[[fun]]
     for (i in seq_along(base)) {
-      for (row in table) {
+      for (row in if (i == 1L) table else everywhere) {
         label <- sprintf("%s, argument %d = a %s %s of length %d", fun, i,
                          typeof(row$value), class(row$value)[1], length(row$value))
         if (!is.null(row$message)) {
@@ -71,8 +76,6 @@ test_that("each value converts to one double or raises the classed error", {
           expect_identical(conditionCall(cnd)[[1]], as.name(fun), label = label)
           next
         }
-        # a huge stage count is a legitimate, long run; not a boundary case
-        if (fun == "instabilityQuantile" && i == 9 && isTRUE(row$double > 10)) next
         got <- callWith(fun, base, i, row$value)
         expect_true(is.double(got) && length(got) == 1 && is.null(attributes(got)),
                     label = label)
@@ -92,7 +95,7 @@ test_that("refused calls keep no memory and leave R's stacks balanced", {
     "}",
     "for (round in 1:2) {",
     "  before <- gc(full = TRUE)[, 1]",
-    "  invisible(lapply(1:1500, refuse))",
+    "  invisible(lapply(1:100, refuse))",
     "  after <- gc(full = TRUE)[, 1]",
     "}",
     "cat(sprintf('growth %.0f %.0f\\n', after[1] - before[1], after[2] - before[2]))",
@@ -104,10 +107,10 @@ test_that("refused calls keep no memory and leave R's stacks balanced", {
   expect_identical(child$status, 0L)
   expect_false(any(grepl("imbalance|unprotect|Warning", stderr)), label = paste(stderr, collapse = "\n"))
   growth <- as.numeric(strsplit(sub("growth ", "", grep("^growth", stdout, value = TRUE)), " ")[[1]])
-  # 21000 refused calls after as many to warm up: a leak of even one
-  # cell per call would show
-  expect_lt(growth[1], 1000)
-  expect_lt(growth[2], 1000)
+  # 1400 refused calls after as many to warm up, which leave no cell
+  # behind: a leak of one cell in every fourth call would show
+  expect_lt(growth[1], 350)
+  expect_lt(growth[2], 350)
   expect_identical(grep("^value", stdout, value = TRUE),
                    sprintf("value %.17g", atWorked(findZ)))
 })

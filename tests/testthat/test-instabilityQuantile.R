@@ -64,9 +64,9 @@ test_that("the argument order differs from findZ's and each value keeps its role
   got <- mapply(function(...) atWorked(instabilityQuantile, ...), drift = grid$drift, step = grid$step,
                 shift = grid$shift, spanSlope = grid$spanSlope,
                 spanBase = grid$spanBase, stages = grid$stages)
-  want <- mapply(function(...) atWorked(instabilityQuantileRef, ...),
-                 drift = grid$drift, step = grid$step, shift = grid$shift,
-                 spanSlope = grid$spanSlope, spanBase = grid$spanBase,
-                 stages = grid$stages)
+  # the reference is vectorised: once over the grid
+  want <- atWorked(instabilityQuantileRef, drift = grid$drift, step = grid$step,
+                   shift = grid$shift, spanSlope = grid$spanSlope, spanBase = grid$spanBase,
+                   stages = grid$stages)
   expect_same_bits(got, want, cases = grid)
 })
