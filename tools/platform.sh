@@ -6,9 +6,12 @@
 # arithmetic) in the core's object. A control build without the source's
 # guards (QUORVANE_UNGUARDED) must differ, or not end within the time
 # limit, or (Windows) show fused instructions. Each exp() met is also
-# compared with the correctly rounded one (MPFR), and MAINTAINING.md's table of
-# these figures must say what was measured. A target whose tools cannot be
-# installed says "skipped" and why, and fails under QUORVANE_STRICT=true.
+# compared with the correctly rounded one (MPFR): it must stay within the
+# target's ulp bound, and no findZ() or instabilityQuantile() result may
+# move. The counts measured go to tools/platform/figures.md, where a
+# change is reported, not failed (tools/platform/verdict.R). A target
+# whose tools cannot be installed says "skipped" and why, and fails under
+# QUORVANE_STRICT=true.
 #   QUORVANE_PLATFORM_TARGETS  narrows the targets, as a pattern (i686|s390x)
 set -eu
 . tools/lib.sh
@@ -29,7 +32,16 @@ cleanup() {
 }
 trap cleanup EXIT
 started=$(date +%s)
-targets=$(grep -vE '^(#|$)' tools/platform/targets | grep -E "^($only) ")
+# The table's rows, their columns put in the order the loop below reads,
+# found by the names of its header line ("# target kind ..."): a column can
+# be added or moved without touching this.
+columns="target kind triplet flags objdump run exp fused"
+targets=$(awk -v want="$columns" '
+  /^# target / { n = split(substr($0, 3), h, " +"); for (i = 1; i <= n; i++) at[h[i]] = i; next }
+  /^(#|$)/ { next }
+  { m = split(want, w, " "); line = $(at[w[1]])
+    for (j = 2; j <= m; j++) line = line " " $(at[w[j]]); print line }' tools/platform/targets |
+  grep -E "^($only) ")
 
 sh tools/need.sh clang++ clang
 [ -f /usr/include/mpfr.h ] || sh tools/need.sh /usr/include/mpfr.h libmpfr-dev
@@ -229,12 +241,15 @@ mkdir -p "$pool_dir"
 while read -r target kind triplet flags objdump run exp fused; do
   flags=$(echo "$flags" | tr , ' ')
   # a pattern of tools/lib.sh, named as $name
-  case $fused in '$'*) eval "fused=\"$fused\"" ;; esac
+  case $fused in
+    '$x86_fused') fused=$x86_fused ;;
+    '$'*) echo "platform: $target: no pattern $fused in tools/lib.sh"; status=1; continue ;;
+  esac
   pool_add "$target" "check_$kind"
 done <<EOF
 $targets
 EOF
 pool_finish || status=1
-Rscript tools/platform/readme.R "$work" MAINTAINING.md || status=1
+Rscript tools/platform/verdict.R "$work" tools/platform/figures.md tools/platform/targets || status=1
 echo "platform: done in $(( $(date +%s) - started )) s"
 exit $status

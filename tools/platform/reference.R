@@ -122,7 +122,7 @@ crLine <- function(label, x, y, want, cr, crexp, dir) {
   list(rounded = length(wrong), ulp = worst, changed = changed)
 }
 
-# What a target measured, for README's table (tools/platform/readme.R).
+# What a target measured, for the stage's verdict (tools/platform/verdict.R).
 saveFigures <- function(dir, target, figures) {
   dir.create(file.path(dir, "figures"), showWarnings = FALSE)
   saveRDS(figures, file.path(dir, "figures", paste0(target, ".rds")))

@@ -1,0 +1,113 @@
+# The platform stage's last step (tools/platform.sh). It fails on what
+# must hold on every machine, and reports the rest:
+# - must hold: each target's builds gave its own reference's bits (the
+#   target steps check that and fail there); no findZ() or
+#   instabilityQuantile() result differs from the reference computed with
+#   the correctly rounded exp(); each target's exp() is within the `ulp`
+#   bound of its row in tools/platform/targets (this machine's, the
+#   reference's, within 1 ulp, as glibc documents);
+# - reported: the counts measured (cases, exp() arguments that differ, the
+#   NaN payloads kept), written as tables to FIGURES, which the
+#   maintainers' document links; where they differ from the FIGURES
+#   committed, the differences are printed, and the stage goes on.
+#   Rscript verdict.R DIR FIGURES TARGETS
+args <- commandArgs(trailingOnly = TRUE)
+measured <- list.files(file.path(args[1], "figures"), pattern = "\\.rds$")
+figures <- lapply(file.path(args[1], "figures", measured), readRDS)
+names(figures) <- sub("\\.rds$", "", measured)
+count <- function(n) prettyNum(n, big.mark = ",", scientific = FALSE)
+tick <- function(x) paste0("`", x, "`")
+
+reference <- figures[["x86_64"]]
+withBuilds <- Filter(function(f) length(f$builds) > 0, figures)
+counts <- data.frame(
+  check.names = FALSE,
+  measured = c("cases", "`distTail` cases", "`findZ` cases", "`instabilityQuantile` cases",
+               "`exp()` arguments the reference needs",
+               "results where the reference has R's `NA`"),
+  count = c(count(sum(reference$cases)), count(reference$cases[["distTail"]]),
+            count(reference$cases[["findZ"]]), count(reference$cases[["instabilityQuantile"]]),
+            count(reference$asked),
+            if (length(withBuilds)) count(withBuilds[[1]]$builds[[1]]$nas) else NA))
+
+expTable <- do.call(rbind, lapply(names(figures), function(target) {
+  f <- figures[[target]]
+  ref <- target == "x86_64"
+  data.frame(
+    check.names = FALSE, target = tick(target),
+    "`exp()` args that differ from x86-64's" = if (ref) "(the reference)" else count(f$differs),
+    "values that differ from x86-64's, through `exp()` only" =
+      if (ref) "(the reference)" else count(f$values),
+    "`exp()` args not correctly rounded (max error)" =
+      if (is.null(f$cr)) NA else sprintf("%s (%.4f ulp)", count(f$cr$rounded), f$cr$ulp),
+    "results that differ from the correctly rounded reference: `distTail` / `findZ` / `instabilityQuantile`" =
+      if (is.null(f$cr)) NA else
+        paste(count(f$cr$changed[c("distTail", "findZ", "instabilityQuantile")]), collapse = " / "))
+}))
+
+naTable <- do.call(rbind, lapply(names(withBuilds), function(target) {
+  data.frame(
+    check.names = FALSE, target = tick(target),
+    "`NA` returned as a plain NaN, each build: g++ / clang (Windows: g++ for msvcrt / UCRT / the DLL found by the probe's look-up)" =
+      paste(count(vapply(withBuilds[[target]]$builds, `[[`, 0, "plain")), collapse = " / "))
+}))
+
+markdown <- function(t) {
+  if (is.null(t)) return(character())
+  row <- function(x) paste0("| ", paste(x, collapse = " | "), " |")
+  c(row(names(t)), row(rep("---", ncol(t))), apply(as.matrix(t), 1, row), "")
+}
+tables <- c(markdown(counts), markdown(expTable), markdown(naTable))
+
+# Reported: the tables against those committed.
+header <- c("<!-- Written by tools/platform.sh (tools/platform/verdict.R); do not edit. -->", "",
+            "# What the platform stage measured", "",
+            sprintf("Targets: %s.", paste(names(figures), collapse = ", ")), "")
+committed <- if (file.exists(args[2])) readLines(args[2], warn = FALSE) else character()
+measuredLines <- c(header, tables)
+if (!identical(committed, measuredLines)) {
+  gone <- setdiff(committed, measuredLines)
+  new <- setdiff(measuredLines, committed)
+  cat(sprintf("platform: the figures differ from %s as committed (reported, not a failure):\n",
+              args[2]))
+  if (length(gone)) cat(sprintf("  was: %s\n", gone), sep = "")
+  if (length(new)) cat(sprintf("  now: %s\n", new), sep = "")
+}
+writeLines(measuredLines, args[2])
+
+# Must hold: the targets' exp() within their bounds, and no search moved.
+# The table is read by the names of its header line ("# target kind ...").
+tableLines <- readLines(args[3], warn = FALSE)
+columns <- strsplit(trimws(sub("^#", "", grep("^# target ", tableLines, value = TRUE))), " +")[[1]]
+rows <- lapply(strsplit(grep("^[^#]", tableLines, value = TRUE), " +"), function(r) {
+  stats::setNames(as.list(r[seq_along(columns)]), columns)
+})
+bounds <- c(x86_64 = 1, stats::setNames(as.numeric(vapply(rows, `[[`, "", "ulp")),
+                                        vapply(rows, `[[`, "", "target")))
+wrong <- character()
+for (target in names(figures)) {
+  cr <- figures[[target]]$cr
+  if (is.null(cr)) next
+  # its own row, or the Windows row for both precisions (windows-x87-64)
+  row <- if (target %in% names(bounds)) target else
+    names(bounds)[startsWith(target, paste0(names(bounds), "-"))]
+  if (length(row) != 1) {
+    wrong <- c(wrong, sprintf("%s: no row of %s gives its ulp bound", target, args[3]))
+    next
+  }
+  if (!(cr$ulp <= bounds[[row]])) {
+    wrong <- c(wrong, sprintf("%s: exp() is off by up to %.4f ulp, past the bound of %g", target,
+                              cr$ulp, bounds[[row]]))
+  }
+  moved <- cr$changed[c("findZ", "instabilityQuantile")]
+  if (any(moved > 0)) {
+    wrong <- c(wrong, sprintf("%s: %s findZ() and %s instabilityQuantile() results differ from the correctly rounded reference",
+                              target, count(moved[[1]]), count(moved[[2]])))
+  }
+}
+if (length(wrong)) {
+  cat(sprintf("platform: %s\n", wrong), sep = "")
+  quit(status = 1)
+}
+cat(sprintf("platform: %d targets measured (%s): every exp() within its bound, no search moved\n",
+            length(figures), paste(names(figures), collapse = ", ")))
