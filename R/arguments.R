@@ -1,6 +1,6 @@
-# The vectorised functions' arguments: checked for type before any work,
-# recycled as tailBound() recycles them, and read a block of sets at a
-# time, so that no full-length copy is made.
+# The functions' arguments: checked for type before any work, recycled as
+# tailBound() recycles them, and read a block of sets at a time, so that no
+# full-length copy is made; the errors they raise given the user's call.
 
 # Checks that each argument is numeric or logical and returns them as given
 # with the number of parameter sets, 0 where any argument has length 0.
@@ -50,4 +50,24 @@ stopUnlessOneSet <- function(x, what, call) {
   if (length(long)) {
     stop(simpleError(sprintf("`%s` must be one number: %s", long[1], what), call))
   }
+}
+
+# Rcpp names the call of a failed conversion after the global environment's
+# frame: none at the top level, an unrelated one under eval() or source().
+# R names its own errors inside the routine (a long vector, say) and a
+# coercion warning after the generated wrapper. All of them get the call
+# that the user wrote; class, message and the rest stay as they are.
+withUserCall <- function(expr, call) {
+  withCallingHandlers(
+    expr,
+    error = function(condition) {
+      condition$call <- call
+      stop(condition)
+    },
+    warning = function(condition) {
+      condition$call <- call
+      warning(condition)
+      invokeRestart("muffleWarning")
+    }
+  )
 }

@@ -113,8 +113,8 @@ dipBottom <- function(ca, cb, wa, wb, Wa, Wb, above) {
   # match (written as a weighted sum, so that nothing overflows where the
   # centres lie far apart) and the midpoint; then the point Newton's steps
   # on h reach from the first, f's minimum where the bumps stand apart.
-  t <- ra / (ra + rb)
-  guess <- ca * (1 - t) + cb * t
+  share <- ra / (ra + rb)
+  guess <- ca * (1 - share) + cb * share
   firstBelow(c(guess, ca * 0.5 + cb * 0.5), rep.int(seq_len(np), 2L))
   open <- which(is.na(out))
   if (!length(open)) return(out)
