@@ -60,8 +60,9 @@ coreTimes <- local({
   }
 })
 
-worked <- c(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
-            step = 0.5)
+# the worked values (inst/worked.dcf); the spans are the bench's own
+w <- quorvane:::workedValues()
+worked <- unlist(w[c("alpha", "offset", "scale", "shift", "drift", "step")])
 searches <- data.frame(span = c(1.1, 11, 1e6), tests = c(1058, 37, 54))
 
 rows <- lapply(seq_len(nrow(searches)), function(i) {
@@ -69,8 +70,8 @@ rows <- lapply(seq_len(nrow(searches)), function(i) {
   a <- unname(c(worked, span = span))
   stopifnot(identical(findZPlainR(a[1], a[2], a[3], a[4], a[5], a[6], a[7]),
                       findZ(a[1], a[2], a[3], a[4], a[5], a[6], a[7])))
-  r <- timeIt(findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, span))
-  plain <- timeIt(findZPlainR(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, span))
+  r <- timeIt(findZ(w$alpha, w$offset, w$scale, w$shift, w$drift, w$step, span))
+  plain <- timeIt(findZPlainR(w$alpha, w$offset, w$scale, w$shift, w$drift, w$step, span))
   core <- coreTimes(a)
   data.frame(
     tests = searches$tests[i], span = span,
@@ -102,17 +103,17 @@ findZRoutine <- get("_quorvane_findZ", asNamespace("quorvane"))
 stagesRoutine <- get("_quorvane_instabilityQuantile", asNamespace("quorvane"))
 calls <- list(
   list(what = "findZ(), 1058 tests", n = 2e4,
-       wrapped = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1),
-       bare = function() .Call(findZRoutine, 0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)),
+       wrapped = function() findZ(w$alpha, w$offset, w$scale, w$shift, w$drift, w$step, 1.1),
+       bare = function() .Call(findZRoutine, w$alpha, w$offset, w$scale, w$shift, w$drift, w$step, 1.1)),
   list(what = "findZ(), 37 tests", n = 2e5,
-       wrapped = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 11),
-       bare = function() .Call(findZRoutine, 0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 11)),
+       wrapped = function() findZ(w$alpha, w$offset, w$scale, w$shift, w$drift, w$step, 11),
+       bare = function() .Call(findZRoutine, w$alpha, w$offset, w$scale, w$shift, w$drift, w$step, 11)),
   list(what = "instabilityQuantile(), 3 stages", n = 1e4,
-       wrapped = function() instabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 1.1, 3),
-       bare = function() .Call(stagesRoutine, 0.05, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 1.1, 3)),
+       wrapped = function() instabilityQuantile(w$alpha, w$offset, w$scale, w$drift, w$step, w$shift, w$spanSlope, w$spanBase, 3),
+       bare = function() .Call(stagesRoutine, w$alpha, w$offset, w$scale, w$drift, w$step, w$shift, w$spanSlope, w$spanBase, 3)),
   list(what = "instabilityQuantile(), 1 stage of 37 tests", n = 2e5,
-       wrapped = function() instabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 11, 1),
-       bare = function() .Call(stagesRoutine, 0.05, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 11, 1))
+       wrapped = function() instabilityQuantile(w$alpha, w$offset, w$scale, w$drift, w$step, w$shift, w$spanSlope, 11, 1),
+       bare = function() .Call(stagesRoutine, w$alpha, w$offset, w$scale, w$drift, w$step, w$shift, w$spanSlope, 11, 1))
 )
 wrappers <- do.call(rbind, lapply(calls, function(k) {
   t <- sideBySide(k$wrapped, k$bare, k$n)
@@ -129,19 +130,18 @@ timedStretches <- function(what, args, n = 2e3) {
   list(what = paste0("exceedanceIntervals(), ", what), n = n,
        f = function() do.call(exceedanceIntervals, args),
        than = "findZ(), 1058 tests",
-       g = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1))
+       g = function() findZ(w$alpha, w$offset, w$scale, w$shift, w$drift, w$step, 1.1))
 }
 at <- function(...) {
-  a <- list(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
-            step = 0.5, span = 1.1)
+  a <- w[c("alpha", "offset", "scale", "shift", "drift", "step", "span")]
   a[names(list(...))] <- list(...)
   a
 }
 against <- list(
   list(what = "tailBound(), one point", n = 2e5,
-       f = function() tailBound(2, 0.3, 0.7, 0.2, 0.1, 0.5, 11),
+       f = function() tailBound(2, w$offset, w$scale, w$shift, w$drift, w$step, 11),
        than = "findZ(), 37 tests",
-       g = function() findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 11)),
+       g = function() findZ(w$alpha, w$offset, w$scale, w$shift, w$drift, w$step, 11)),
   timedStretches("worked values", at()),
   timedStretches("shift = 40", at(shift = 40)),
   timedStretches("shift = 150, span = 200", at(shift = 150, span = 200)),

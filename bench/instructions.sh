@@ -12,8 +12,8 @@ trap 'rm -f "$script"' EXIT
 cat >"$script" <<'EOR'
 suppressPackageStartupMessages(library(quorvane))
 n <- as.integer(Sys.getenv("QUORVANE_REPS"))
-worked <- list(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1, step = 0.5,
-               span = 1.1)
+worked <- quorvane:::workedValues()[c("alpha", "offset", "scale", "shift", "drift", "step",
+                                      "span")]
 cases <- list(
   worked = worked,
   `shift = 40` = utils::modifyList(worked, list(shift = 40)),
@@ -24,7 +24,7 @@ cases <- list(
                               1.5593287988701956))
 what <- Sys.getenv("QUORVANE_CASE")
 if (what == "findZ") {
-  for (i in seq_len(n)) findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)
+  for (i in seq_len(n)) do.call(findZ, worked)
 } else {
   for (i in seq_len(n)) do.call(exceedanceIntervals, cases[[what]])
 }

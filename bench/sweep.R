@@ -20,7 +20,7 @@ if (length(args)) {
     future::plan(future::multisession, workers = workers)
     # the workers started and quorvane loaded in each before the clock runs
     withr::with_options(list(quorvane.blockSize = 1),
-                        threshold(rep(0.05, 4 * workers), 0.3, 0.7, 0.2, 0.1, 0.5, 1.1))
+                        do.call(threshold, unname(lapply(sets, rep_len, 4 * workers))))
   }
   fun <- if (args[2] == "threshold") threshold else function(...) mapply(findZ, ...)
   invisible(gc(reset = TRUE))

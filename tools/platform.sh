@@ -79,7 +79,7 @@ compare() {
 # and all three still exported, as C++ functions of doubles.
 binds_inside() {
   bi="$work/$target/binds" bi_cxx=$1
-  printf '#include <quorvane_types.h>\ndouble glue(double x) { return findZ(x, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1) + distTail(0.3, x, 0.7, 0.2, 0.1, 0.5, 1.1) + instabilityQuantile(x, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 1.1, 1); }\n' >"$bi-glue.cpp"
+  printf '#include <quorvane_types.h>\ndouble glue(double x) { return findZ(x, x, x, x, x, x, x) + distTail(x, x, x, x, x, x, x) + instabilityQuantile(x, x, x, x, x, x, x, x, x); }\n' >"$bi-glue.cpp"
   $bi_cxx $flags -fPIC -Iinst/include -c -o "$bi-core.o" src/tail_quantile.cpp
   $bi_cxx $flags -fPIC -Iinst/include -c -o "$bi-glue.o" "$bi-glue.cpp"
   $bi_cxx -shared -o "$bi.so" "$bi-core.o" "$bi-glue.o"

@@ -27,19 +27,20 @@ expect_same_bits <- function(object, expected, cases = NULL) {
   invisible(object)
 }
 
-# The worked parameters, by name so that each function's order is explicit.
-worked <- list(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2,
-               drift = 0.1, step = 0.5, span = 1.1)
+# The worked parameters, by name so that each function's order is explicit
+# (inst/worked.dcf, which the bench, the demo and the tools read too).
+worked <- quorvane:::workedValues()[c("alpha", "offset", "scale", "shift", "drift", "step",
+                                      "span")]
 
-workedStages <- c(worked[c("alpha", "offset", "scale", "drift", "step", "shift")],
-                  list(spanSlope = 0.5, spanBase = 1.1, stages = 3))
+workedStages <- quorvane:::workedValues()[c("alpha", "offset", "scale", "drift", "step",
+                                            "shift", "spanSlope", "spanBase", "stages")]
 
 # Calls fun with the worked values of its own arguments, those named in
 # ... changed, passed by position in fun's own order, so that a test made
 # through it tests that order too. The one helper for "the worked values
 # with some arguments changed", whichever function is called.
 atWorked <- function(fun, ...) {
-  values <- utils::modifyList(c(workedStages, list(span = 1.1, z = 2)), list(...))
+  values <- utils::modifyList(c(workedStages, worked["span"], list(z = 2)), list(...))
   keys <- intersect(names(formals(fun)), names(values))
   do.call(fun, unname(values[keys]))
 }
