@@ -117,3 +117,11 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     expect_lte(quorvane:::costCounts()$longestBracket, quorvane:::boundHalvings)
   }
 })
+
+test_that("h'' of equal spreads adds no bend, even where p q overflows", {
+  # curve = 0: 2 (p q) (p q 0) is NaN where p q is Inf; h'' is (p - q)(p + q)
+  bend <- quorvane:::hBend(c(-1e200, 0), c(1e200, 4), 0)
+  expect_identical(bend(c(0, 1)), c(0, (1 - 3) * (1 + 3)))
+  # a curve that is not 0 keeps its term, Inf included
+  expect_identical(quorvane:::hBend(-1e200, 1e200, 1)(0), Inf)
+})
