@@ -84,7 +84,8 @@ binds_inside() {
   $bi_cxx $flags -fPIC -Iinst/include -c -o "$bi-glue.o" "$bi-glue.cpp"
   $bi_cxx -shared -o "$bi.so" "$bi-core.o" "$bi-glue.o"
   bi_slots=$(readelf -rW "$bi.so" | grep -cE 'JUMP_SLOT.*(distTail|findZ|instabilityQuantile)' || true)
-  bi_exported=$(readelf -W -C --dyn-syms "$bi.so" |
+  # demangled by c++filt: readelf -C is newer than some binutils
+  bi_exported=$(readelf -W --dyn-syms "$bi.so" | c++filt |
     grep -cE ' (PROTECTED|DEFAULT) .* (distTail|findZ|instabilityQuantile)\(double(, double)*\)$' || true)
   echo "platform: $target: $bi_cxx shared build: $bi_slots procedure linkage entries for the core's functions, $bi_exported of 3 exported"
   [ "$bi_slots" -eq 0 ] && [ "$bi_exported" -eq 3 ]
