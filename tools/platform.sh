@@ -80,9 +80,13 @@ compare() {
 binds_inside() {
   bi="$work/$target/binds" bi_cxx=$1
   printf '#include <quorvane_types.h>\ndouble glue(double x) { return findZ(x, x, x, x, x, x, x) + distTail(x, x, x, x, x, x, x) + instabilityQuantile(x, x, x, x, x, x, x, x, x); }\n' >"$bi-glue.cpp"
-  $bi_cxx $flags -fPIC -Iinst/include -c -o "$bi-core.o" src/tail_quantile.cpp
-  $bi_cxx $flags -fPIC -Iinst/include -c -o "$bi-glue.o" "$bi-glue.cpp"
-  $bi_cxx -shared -o "$bi.so" "$bi-core.o" "$bi-glue.o"
+  # a function called from a condition runs without set -e: each step is
+  # checked, so that a failed build is not read as the last one
+  rm -f "$bi.so"
+  { $bi_cxx $flags -fPIC -Iinst/include -c -o "$bi-core.o" src/tail_quantile.cpp &&
+      $bi_cxx $flags -fPIC -Iinst/include -c -o "$bi-glue.o" "$bi-glue.cpp" &&
+      $bi_cxx -shared -o "$bi.so" "$bi-core.o" "$bi-glue.o"; } ||
+    { echo "platform: $target: $bi_cxx cannot build the shared library"; return 1; }
   bi_slots=$(readelf -rW "$bi.so" | grep -cE 'JUMP_SLOT.*(distTail|findZ|instabilityQuantile)' || true)
   # demangled by c++filt: readelf -C is newer than some binutils
   bi_exported=$(readelf -W --dyn-syms "$bi.so" | c++filt |
