@@ -35,8 +35,12 @@ quick: deps
 	  { $(R) CMD INSTALL --no-docs --no-test-load -l "$$lib" . >"$$lib/install.log" 2>&1 || { cat "$$lib/install.log"; exit 1; }; } && \
 	  . tools/lib.sh && run_suite "$$lib" quick all "$$lib/suite.log"
 
-# Slow cases (about seven minutes): the stage cap and a 2 GiB long vector.
-test-long: install
+# Slow cases (about four minutes, most of it the 4294967295 stages of the
+# stage cap), the tree installed as it stands (no vignette needed).
+test-long: deps
+	@lib=$$($(RSCRIPT) tools/deps.R Rcpp) && log=$$(mktemp) && \
+	  { $(R) CMD INSTALL --no-docs -l "$$lib" . >"$$log" 2>&1 || { cat "$$log"; rm -f "$$log"; exit 1; }; } && \
+	  rm -f "$$log"
 	@QUORVANE_LONG_TESTS=true $(RSCRIPT) tools/suite.R long long
 
 # Timings and instruction counts, printed, never asserted; uses the bench

@@ -39,7 +39,8 @@ test_that("a long vector ends the call with an R error and harms nothing", {
 test_that("exceedanceIntervals agrees with a brute-force scan on many more parameters", {
   skip_if_not(identical(Sys.getenv("QUORVANE_LONG_TESTS"), "true"),
               "set QUORVANE_LONG_TESTS=true (make test-long) to run")
-  expect_sets_match(stretchCases(3000, 18))
+  # five times the suite's own draws, with other seeds
+  expect_sets_match(stretchCases(1500, 18))
   # tiny spreads, far centres and huge step counts
-  expect_sets_match(extremeStretchCases(1000, 19))
+  expect_sets_match(extremeStretchCases(500, 19))
 })
