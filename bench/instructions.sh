@@ -24,7 +24,8 @@ cases <- list(
                               1.5593287988701956))
 what <- Sys.getenv("QUORVANE_CASE")
 if (what == "findZ") {
-  for (i in seq_len(n)) do.call(findZ, worked)
+  # the values written into the call as constants, as a user types them
+  eval(bquote(for (i in seq_len(n)) .(as.call(c(quote(findZ), unname(worked))))))
 } else {
   for (i in seq_len(n)) do.call(exceedanceIntervals, cases[[what]])
 }
