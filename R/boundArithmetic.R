@@ -109,12 +109,7 @@ halveBound <- eval(bquote(function(l, u, atLo, tol, cap, alpha, steps, c1, w1, c
   wide <- TRUE
   repeat {
     z <- ((u - l) * 0.5) + l
-    # once a bracket is not wide, none inside it is (halveOne())
-    if (wide) {
-      wide <- (u > wideRatio * l && u > wideRatio * least) ||
-        (l < wideRatio * u && l < -wideRatio * least)
-      if (wide) z <- geometricCut(l, u, least)
-    }
+    if (wide && !is.na(cut <- wideCut(l, u, least))) z <- cut else wide <- FALSE
     if (!(u - l > tol && z > l && z < u)) break
     halvings <- halvings + 1L
     if (halvings > cap) return(c(l, u, NA))

@@ -143,19 +143,27 @@ cutPoints <- function(l, u, least) {
   x[wide] <- v
   x
 }
-# cutPoints() for one bracket that spans more than wideRatio (the loops
-# test that themselves, so that an ordinary step makes no call). The cut
-# needs no clamp: the geometric mean of ends a factor of 4 or more apart
-# lies well inside them.
-geometricCut <- function(l, u, least) {
+# cutPoints() for one bracket, where it is wide: its geometric midpoint
+# (0 across 0), or NA where it spans no more than wideRatio, where the
+# arithmetic midpoint serves. Once a bracket is not wide, no bracket inside
+# it is (on one side of 0, u <= wideRatio * max(l, least) only tightens as
+# l rises and u falls; across 0 it is not wide only within wideRatio *
+# least of 0), so the one-bracket loops stop asking. The cut needs no
+# clamp: the geometric mean of ends a factor of 4 or more apart lies well
+# inside them.
+wideCut <- function(l, u, least) {
   if (l >= 0) {
+    if (!(u > wideRatio * l && u > wideRatio * least)) return(NA_real_)
     b <- if (l > least) l else least
     exp(log(b) + (log(u) - log(b)) * 0.5)
   } else if (u <= 0) {
+    if (!(l < wideRatio * u && l < -wideRatio * least)) return(NA_real_)
     b <- if (-u > least) -u else least
     -exp(log(-l) - (log(-l) - log(b)) * 0.5)
-  } else {
+  } else if (u > wideRatio * least || l < -wideRatio * least) {
     0
+  } else {
+    NA_real_
   }
 }
 
@@ -245,15 +253,7 @@ halveOne <- function(l, u, atLo, tol, cap, value, up) {
   wide <- TRUE
   repeat {
     x <- ((u - l) * 0.5) + l
-    # Once a bracket is not wide, no bracket inside it is (on one side of
-    # 0, u <= wideRatio * max(l, least) only tightens as l rises and u
-    # falls; across 0 it is not wide only within wideRatio * least of 0),
-    # so the test stops there.
-    if (wide) {
-      wide <- (u > wideRatio * l && u > wideRatio * least) ||
-        (l < wideRatio * u && l < -wideRatio * least)
-      if (wide) x <- geometricCut(l, u, least)
-    }
+    if (wide && !is.na(cut <- wideCut(l, u, least))) x <- cut else wide <- FALSE
     if (!(u - l > tol && x > l && x < u)) break
     halvings <- halvings + 1L
     if (halvings > cap) return(c(l, u, NA))
