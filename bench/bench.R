@@ -46,11 +46,10 @@ timeIt <- function(expr, env = parent.frame()) {
   }
 }
 
-# The test suite's builder, with the probe's look-up beside the source.
-source(file.path("tests", "testthat", "helper-probe.R"))
+# The test suite's builder; the look-up header is installed with the package.
+source(file.path("inst", "testing", "library.R"))
 coreTimes <- local({
-  so <- buildLibrary("core_loop", c(file.path("bench", "core_loop.cpp"),
-                                    file.path("tests", "testthat", "probe", "lookup.h")))
+  so <- buildLibrary("core_loop", file.path("bench", "core_loop.cpp"))
   if (!is.character(so)) {
     function(args) c(NA, NA)
   } else {

@@ -1,12 +1,12 @@
 // Times the library's exported findZ against a plain loop of the same steps
 // compiled here, both called from native code with no R in between. Built
-// by the test suite's buildLibrary() beside the probe's lookup.h, which
-// finds the library's findZ (bench.R).
+// by the test suite's buildLibrary() (bench.R); the installed
+// quorvane_lookup.h finds the library's findZ.
 #include <chrono>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include "lookup.h"
+#include <quorvane_lookup.h>
 #include <R.h>
 #include <Rinternals.h>
 #include <quorvane_types.h>
@@ -54,7 +54,7 @@ static double nsPerCall(F f, const double *a, int reps, double *sink) {
 }
 
 extern "C" SEXP bench_core(SEXP library, SEXP args, SEXP repsSexp) {
-    fn7 libFindZ = (fn7) coreFunction(CHAR(STRING_ELT(library, 0)), "findZ");
+    fn7 libFindZ = (fn7) quorvaneCoreFunction(CHAR(STRING_ELT(library, 0)), "findZ");
     if (!libFindZ) Rf_error("findZ not found in the loaded library");
     const double *a = REAL(args);
     int reps = Rf_asInteger(repsSexp);

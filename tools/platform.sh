@@ -7,11 +7,11 @@
 # guards (QUORVANE_UNGUARDED) must differ, or not end within the time
 # limit, or (Windows) show fused instructions. Each exp() met is also
 # compared with the correctly rounded one (MPFR): it must stay within the
-# target's ulp bound, and no findZ() or instabilityQuantile() result may
-# move. The counts measured go to tools/platform/figures.md, where a
-# change is reported, not failed (tools/platform/verdict.R). A target
-# whose tools cannot be installed says "skipped" and why, and fails under
-# QUORVANE_STRICT=true.
+# target's ulp bound, and no search's result (findZ(),
+# instabilityQuantile()) may move. The counts measured go to
+# tools/platform/figures.md, where a change is reported, not failed
+# (tools/platform/verdict.R). A target whose tools cannot be installed says
+# "skipped" and why, and fails under QUORVANE_STRICT=true.
 #   QUORVANE_PLATFORM_TARGETS  narrows the targets, as a pattern (i686|s390x)
 set -eu
 . tools/lib.sh
@@ -42,6 +42,15 @@ targets=$(awk -v want="$columns" '
   { m = split(want, w, " "); line = $(at[w[1]])
     for (j = 2; j <= m; j++) line = line " " $(at[w[j]]); print line }' tools/platform/targets |
   grep -E "^($only) ")
+
+# the core's functions, from their one list, for the stand-in glue below
+# and for the R side, which has a reference for each
+core=$(core_functions)
+[ -n "$core" ] || { echo "platform: no core functions listed in inst/include/quorvane_lookup.h"; exit 1; }
+core_count=$(echo "$core" | wc -l)
+core_names=$(echo "$core" | cut -d' ' -f1 | paste -sd'|')
+QUORVANE_CORE=$(echo "$core" | cut -d' ' -f1 | paste -sd' ')
+export QUORVANE_CORE
 
 sh tools/need.sh clang++ clang
 [ -f /usr/include/mpfr.h ] || sh tools/need.sh /usr/include/mpfr.h libmpfr-dev
@@ -74,12 +83,15 @@ compare() {
 }
 
 # binds_inside CXX: the core built into a shared library (at the row's
-# flags) with a stand-in for the glue, whose calls of the three functions
+# flags) with a stand-in for the glue, whose calls of the core's functions
 # must bind inside it: no procedure linkage table entry for any of them,
-# and all three still exported, as C++ functions of doubles.
+# and all still exported, as C++ functions of doubles.
 binds_inside() {
   bi="$work/$target/binds" bi_cxx=$1
-  printf '#include <quorvane_types.h>\ndouble glue(double x) { return findZ(x, x, x, x, x, x, x) + distTail(x, x, x, x, x, x, x) + instabilityQuantile(x, x, x, x, x, x, x, x, x); }\n' >"$bi-glue.cpp"
+  echo "$core" | awk '
+    BEGIN { printf "#include <quorvane_types.h>\ndouble glue(double x) { return 0.0" }
+    { printf " + %s(x", $1; for (i = 1; i < $2; i++) printf ", x"; printf ")" }
+    END { print "; }" }' >"$bi-glue.cpp"
   # a function called from a condition runs without set -e: each step is
   # checked, so that a failed build is not read as the last one
   rm -f "$bi.so"
@@ -87,12 +99,12 @@ binds_inside() {
       $bi_cxx $flags -fPIC -Iinst/include -c -o "$bi-glue.o" "$bi-glue.cpp" &&
       $bi_cxx -shared -o "$bi.so" "$bi-core.o" "$bi-glue.o"; } ||
     { echo "platform: $target: $bi_cxx cannot build the shared library"; return 1; }
-  bi_slots=$(readelf -rW "$bi.so" | grep -cE 'JUMP_SLOT.*(distTail|findZ|instabilityQuantile)' || true)
+  bi_slots=$(readelf -rW "$bi.so" | grep -cE "JUMP_SLOT.*($core_names)" || true)
   # demangled by c++filt: readelf -C is newer than some binutils
   bi_exported=$(readelf -W --dyn-syms "$bi.so" | c++filt |
-    grep -cE ' (PROTECTED|DEFAULT) .* (distTail|findZ|instabilityQuantile)\(double(, double)*\)$' || true)
-  echo "platform: $target: $bi_cxx shared build: $bi_slots procedure linkage entries for the core's functions, $bi_exported of 3 exported"
-  [ "$bi_slots" -eq 0 ] && [ "$bi_exported" -eq 3 ]
+    grep -cE " (PROTECTED|DEFAULT) .* ($core_names)\\(double(, double)*\\)\$" || true)
+  echo "platform: $target: $bi_cxx shared build: $bi_slots procedure linkage entries for the core's functions, $bi_exported of $core_count exported"
+  [ "$bi_slots" -eq 0 ] && [ "$bi_exported" -eq "$core_count" ]
 }
 
 # Each kind's builds. A check runs as a job of its own, with the row's

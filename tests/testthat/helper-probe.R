@@ -1,25 +1,7 @@
-# Also sourced outside testthat, by bench/bench.R for buildLibrary(): what
-# runs when it is sourced uses base R and withr only (test_path() and
-# testthat's skips only inside functions the bench does not call).
-
-# Builds a shared library from sources (and the headers beside them)
-# copied to a temporary folder, with the package's installed headers on
-# the include path: its path, or FALSE when it does not build, with the
-# compiler's output as attribute "log".
-buildLibrary <- function(name, files) {
-  dir <- tempfile(name)
-  dir.create(dir)
-  file.copy(files, dir)
-  sources <- file.path(dir, basename(grep("\\.(c|cpp)$", files, value = TRUE)))
-  so <- file.path(dir, paste0(name, .Platform$dynlib.ext))
-  include <- system.file("include", package = "quorvane", mustWork = TRUE)
-  log <- withr::with_envvar(
-    c(PKG_CPPFLAGS = paste0("-I", shQuote(include))),
-    suppressWarnings(system2(file.path(R.home("bin"), "R"),
-                             c("CMD", "SHLIB", "-o", shQuote(so), shQuote(sources)),
-                             stdout = TRUE, stderr = TRUE)))
-  if (file.exists(so)) so else structure(FALSE, log = log)
-}
+# The builder of native test code, installed with the package
+# (inst/testing/library.R), where the bench reads it too.
+sys.source(system.file("testing", "library.R", package = "quorvane", mustWork = TRUE),
+           envir = environment())
 
 # Skips the test when a library did not build (buildLibrary() gave FALSE),
 # with what the compiler said: a strict run fails on it, and shows why.
@@ -34,7 +16,7 @@ probeDll <- local({
   dll <- NULL
   function() {
     if (is.null(dll)) {
-      so <- buildLibrary("tail_probe", test_path("probe", c("tail_probe.cpp", "lookup.h")))
+      so <- buildLibrary("tail_probe", test_path("probe", "tail_probe.cpp"))
       dll <<- if (is.character(so)) dyn.load(so) else so
     }
     dll

@@ -1,6 +1,6 @@
 # Subsets: bits, valgrind, sanitizers
 # The library against the R transcription, bit for bit, over edge values and
-# a few thousand random cases of every kind (helper-reference.R). Also run
+# a few thousand random cases of every kind (inst/testing/reference.R). Also run
 # against builds made with fused multiply-add allowed (make test, stage fma).
 
 test_that("distTail matches the reference bit for bit", {

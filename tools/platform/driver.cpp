@@ -1,48 +1,68 @@
 // Runs one function over cases read from standard input and writes each
 // result to standard output; the argument names the function:
-//   driver distTail              7 doubles a case
-//   driver findZ                 7 doubles a case
-//   driver instabilityQuantile   9 doubles a case
-//   driver exp                   1 double a case: this platform's exp
+//   driver NAME      a core function of quorvane_lookup.h's list, as many
+//                    doubles a case as it takes
+//   driver exp       1 double a case: this platform's exp
+//   driver names     prints the list, a function a line: name, arity
 // Doubles travel as 8 little-endian bytes whatever the target's byte order,
-// so that signed zeros and NaN payloads cross exactly. Searches flush each
-// result: a run stopped by the time limit shows which case did not end.
+// so that signed zeros and NaN payloads cross exactly. Each result is
+// flushed: a run stopped by the time limit shows which case did not end.
 // Built with QUORVANE_X87_PRECISION=53 or 64 on x86, it first sets the x87
 // unit's precision control, which an exp() written for the x87 unit obeys.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
 #endif
 
+#include "../../inst/include/quorvane_lookup.h"
 #include "../../inst/include/quorvane_types.h"
 
-// Built with QUORVANE_LOOKUP="core.dll" (Windows), the core comes from that
-// DLL through the test probe's own look-up code, as native callers find
-// it, instead of from the object linked in.
+typedef double (*fn7)(double, double, double, double, double, double, double);
+typedef double (*fn9)(double, double, double, double, double, double, double, double, double);
+template <int arity> struct CoreType;
+template <> struct CoreType<7> { typedef fn7 type; };
+template <> struct CoreType<9> { typedef fn9 type; };
+
+// The list's arities must be the declarations' own.
+#define QUORVANE_ARITY(f, arity, symbol)                                             \
+    static_assert(std::is_same<decltype(&f), CoreType<arity>::type>::value,          \
+                  #f " does not take " #arity " doubles");
+QUORVANE_CORE_FUNCTIONS(QUORVANE_ARITY)
+#undef QUORVANE_ARITY
+
+// In a look-up build nothing is linked in, so the core is not named.
 #if defined(QUORVANE_LOOKUP)
-#include "../../tests/testthat/probe/lookup.h"
-static decltype(&distTail) coreDistTail;
-static decltype(&findZ) coreFindZ;
-static decltype(&instabilityQuantile) coreInstabilityQuantile;
-static bool bindCore() {
-    if (!LoadLibraryA(QUORVANE_LOOKUP)) return false;
+#define QUORVANE_LINKED(f) nullptr
+#else
+#define QUORVANE_LINKED(f) reinterpret_cast<void*>(&f)
+#endif
+struct Core { const char* name; int arity; void* linked; };
+static const Core core[] = {
+#define QUORVANE_ENTRY(f, arity, symbol) {#f, arity, QUORVANE_LINKED(f)},
+    QUORVANE_CORE_FUNCTIONS(QUORVANE_ENTRY)
+#undef QUORVANE_ENTRY
+};
+
+// The address of a core function: the one linked in, or, built with
+// QUORVANE_LOOKUP="core.dll" (Windows), the one in that DLL, found by the
+// installed look-up code as native callers find it.
+static void* coreAddress(const Core& f) {
+#if defined(QUORVANE_LOOKUP)
+    if (!LoadLibraryA(QUORVANE_LOOKUP)) return nullptr;
     char path[MAX_PATH];
-    if (!GetModuleFileNameA(GetModuleHandleA(QUORVANE_LOOKUP), path, MAX_PATH)) return false;
+    if (!GetModuleFileNameA(GetModuleHandleA(QUORVANE_LOOKUP), path, MAX_PATH)) return nullptr;
     // the path as R gives it, with forward slashes
     for (char* c = path; *c; ++c) if (*c == '\\') *c = '/';
-    coreDistTail = (decltype(&distTail)) coreFunction(path, "distTail");
-    coreFindZ = (decltype(&findZ)) coreFunction(path, "findZ");
-    coreInstabilityQuantile = (decltype(&instabilityQuantile)) coreFunction(path, "instabilityQuantile");
-    return coreDistTail && coreFindZ && coreInstabilityQuantile;
-}
-#define distTail coreDistTail
-#define findZ coreFindZ
-#define instabilityQuantile coreInstabilityQuantile
+    return quorvaneCoreFunction(path, f.name);
+#else
+    return f.linked;
 #endif
+}
 
 static bool readDouble(double* x) {
     unsigned char b[8];
@@ -71,18 +91,17 @@ static void setX87Precision() {
 }
 #endif
 
-enum Function { DIST_TAIL, FIND_Z, INSTABILITY_QUANTILE, EXP };
-
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
-    static const struct { const char* name; Function f; int n; } functions[] = {
-        {"distTail", DIST_TAIL, 7}, {"findZ", FIND_Z, 7},
-        {"instabilityQuantile", INSTABILITY_QUANTILE, 9}, {"exp", EXP, 1}};
-    int k = 0;
-    while (k < 4 && std::strcmp(argv[1], functions[k].name) != 0) ++k;
-    if (k == 4) return 2;
-    const Function f = functions[k].f;
-    const int n = functions[k].n;
+    if (std::strcmp(argv[1], "names") == 0) {
+        for (const Core& f : core) std::printf("%s %d\n", f.name, f.arity);
+        return 0;
+    }
+    const bool isExp = std::strcmp(argv[1], "exp") == 0;
+    const Core* f = nullptr;
+    for (const Core& c : core) if (std::strcmp(argv[1], c.name) == 0) f = &c;
+    if (!isExp && !f) return 2;
+    const int n = isExp ? 1 : f->arity;
 #if defined(_WIN32)
     // the doubles are bytes: no newline translation
     _setmode(_fileno(stdin), _O_BINARY);
@@ -91,24 +110,22 @@ int main(int argc, char** argv) {
 #if defined(QUORVANE_X87_PRECISION)
     setX87Precision();
 #endif
-#if defined(QUORVANE_LOOKUP)
-    if (!bindCore()) return 4;
-#endif
+    void* address = isExp ? nullptr : coreAddress(*f);
+    if (!isExp && !address) return 4;
     double a[9];
     for (;;) {
         for (int i = 0; i < n; ++i) {
             if (!readDouble(&a[i])) return i == 0 ? 0 : 3;
         }
-        double r = 0.0;
-        switch (f) {
-        case DIST_TAIL: r = distTail(a[0], a[1], a[2], a[3], a[4], a[5], a[6]); break;
-        case FIND_Z: r = findZ(a[0], a[1], a[2], a[3], a[4], a[5], a[6]); break;
-        case INSTABILITY_QUANTILE:
-            r = instabilityQuantile(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
-            break;
-        case EXP: r = std::exp(a[0]); break;
+        double r;
+        if (isExp) {
+            r = std::exp(a[0]);
+        } else if (n == 7) {
+            r = reinterpret_cast<fn7>(address)(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+        } else {
+            r = reinterpret_cast<fn9>(address)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
         }
         writeDouble(r);
-        if (f == FIND_Z || f == INSTABILITY_QUANTILE) std::fflush(stdout);
+        std::fflush(stdout);
     }
 }

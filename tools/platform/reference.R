@@ -11,10 +11,11 @@
 #     emulator may be any command that runs its arguments (a wrapper that
 #     sets the environment, or wine).
 args <- commandArgs(trailingOnly = TRUE)
-# The bound as the package writes it in R, then the test suite's searches
-# and cases: each file says that it is sourced here too.
+# The bound as the package writes it in R, then the reference's searches
+# and cases, which the test suite reads too: each file says that it is
+# sourced here.
 sys.source(file.path("R", "boundArithmetic.R"), envir = globalenv())
-sys.source(file.path("tests", "testthat", "helper-reference.R"), envir = globalenv())
+sys.source(file.path("inst", "testing", "reference.R"), envir = globalenv())
 
 writeDoubles <- function(x, path) writeBin(as.double(x), path, endian = "little")
 readDoubles <- function(path) {
@@ -25,10 +26,15 @@ hex <- function(x) {
   apply(matrix(as.character(bits(x)), nrow = 8), 2, paste, collapse = "")
 }
 
-# Named as the driver (driver.cpp) names the core's functions.
-kinds <- list(distTail = list(fun = boundArithmetic, cases = distTailCases),
-              findZ = list(fun = function(...) findZRef(...)$z, cases = findZCases),
-              instabilityQuantile = list(fun = instabilityQuantileRef, cases = instabilityQuantileCases))
+# One reference for each of the core's functions, as the one list of them
+# names them (platform.sh passes the names in QUORVANE_CORE): a function
+# added there without a reference stops the stage.
+kinds <- coreReferences()
+listed <- strsplit(Sys.getenv("QUORVANE_CORE"), " ", fixed = TRUE)[[1]]
+if (!setequal(listed, names(kinds))) {
+  stop(sprintf("the core's functions are %s; the reference has %s",
+               paste(listed, collapse = ", "), paste(names(kinds), collapse = ", ")))
+}
 
 # The reference for every kind, with the exp() given; also returns every
 # argument that exp() was asked for.
@@ -95,6 +101,9 @@ crexpOf <- function(crexp, dir) {
   }
 }
 
+# "name n, ..." for counts by core function
+perKind <- function(n) paste(names(n), format(n, big.mark = ",", trim = TRUE), collapse = ", ")
+
 # How an exp() (its values y at the arguments x) compares with the
 # correctly rounded one, and how many results its reference changes.
 crLine <- function(label, x, y, want, cr, crexp, dir) {
@@ -114,11 +123,9 @@ crLine <- function(label, x, y, want, cr, crexp, dir) {
   }
   changed <- vapply(names(want), function(k) sum(!sameBits(want[[k]], cr$want[[k]])), 0)
   cat(sprintf(paste0("platform: %s: exp() is not correctly rounded at %s of %s arguments (max %.4f ulp); ",
-                     "against the reference with the correctly rounded exp(), %s distTail, %s findZ ",
-                     "and %s instabilityQuantile results differ\n"),
+                     "against the reference with the correctly rounded exp(), results differ: %s\n"),
               label, format(length(wrong), big.mark = ","), format(length(x), big.mark = ","),
-              worst, format(changed[["distTail"]], big.mark = ","), format(changed[["findZ"]], big.mark = ","),
-              format(changed[["instabilityQuantile"]], big.mark = ",")))
+              worst, perKind(changed)))
   list(rounded = length(wrong), ulp = worst, changed = changed)
 }
 
@@ -138,10 +145,11 @@ if (args[1] == "cases") {
     cr <- closedReference(cases, crexpOf(args[3], dir))
   }
   saveRDS(list(cases = cases, want = x86$want, asked = x86$asked, cr = cr), file.path(dir, "x86.rds"))
-  cat(sprintf("platform: %s cases (distTail %d, findZ %d, instabilityQuantile %d), %s exp() arguments\n",
-              format(sum(vapply(cases, nrow, 0L)), big.mark = ","), nrow(cases$distTail),
-              nrow(cases$findZ), nrow(cases$instabilityQuantile), format(length(x86$asked), big.mark = ",")))
-  figures <- list(cases = vapply(cases, nrow, 0L), asked = length(x86$asked))
+  rows <- vapply(cases, nrow, 0L)
+  cat(sprintf("platform: %s cases (%s), %s exp() arguments\n", format(sum(rows), big.mark = ","),
+              perKind(rows), format(length(x86$asked), big.mark = ",")))
+  figures <- list(cases = rows, asked = length(x86$asked),
+                  searches = names(kinds)[vapply(kinds, `[[`, NA, "search")])
   if (!is.null(cr)) {
     fma <- if (any(grepl("\\bfma\\b", readLines("/proc/cpuinfo", warn = FALSE)))) "FMA" else "non-FMA"
     figures$cr <- crLine(sprintf("x86-64 glibc (this processor's %s path, R's own exp)", fma),

@@ -1,9 +1,9 @@
 # The platform stage's last step (tools/platform.sh). It fails on what
 # must hold on every machine, and reports the rest:
 # - must hold: each target's builds gave its own reference's bits (the
-#   target steps check that and fail there); no findZ() or
-#   instabilityQuantile() result differs from the reference computed with
-#   the correctly rounded exp(); each target's exp() is within the `ulp`
+#   target steps check that and fail there); no search's result (findZ(),
+#   instabilityQuantile()) differs from the reference computed with the
+#   correctly rounded exp(); each target's exp() is within the `ulp`
 #   bound of its row in tools/platform/targets (this machine's, the
 #   reference's, within 1 ulp, as glibc documents);
 # - reported: the counts measured (cases, exp() arguments that differ, the
@@ -18,31 +18,34 @@ names(figures) <- sub("\\.rds$", "", measured)
 count <- function(n) prettyNum(n, big.mark = ",", scientific = FALSE)
 tick <- function(x) paste0("`", x, "`")
 
+# the core's functions, in the order of their list, and which are searches
 reference <- figures[["x86_64"]]
+kinds <- names(reference$cases)
+searches <- reference$searches
 withBuilds <- Filter(function(f) length(f$builds) > 0, figures)
 counts <- data.frame(
   check.names = FALSE,
-  measured = c("cases", "`distTail` cases", "`findZ` cases", "`instabilityQuantile` cases",
+  measured = c("cases", sprintf("`%s` cases", kinds),
                "`exp()` arguments the reference needs",
                "results where the reference has R's `NA`"),
-  count = c(count(sum(reference$cases)), count(reference$cases[["distTail"]]),
-            count(reference$cases[["findZ"]]), count(reference$cases[["instabilityQuantile"]]),
+  count = c(count(sum(reference$cases)), count(reference$cases[kinds]),
             count(reference$asked),
             if (length(withBuilds)) count(withBuilds[[1]]$builds[[1]]$nas) else NA))
 
 expTable <- do.call(rbind, lapply(names(figures), function(target) {
   f <- figures[[target]]
   ref <- target == "x86_64"
-  data.frame(
+  differ <- data.frame(
     check.names = FALSE, target = tick(target),
     "`exp()` args that differ from x86-64's" = if (ref) "(the reference)" else count(f$differs),
     "values that differ from x86-64's, through `exp()` only" =
       if (ref) "(the reference)" else count(f$values),
     "`exp()` args not correctly rounded (max error)" =
-      if (is.null(f$cr)) NA else sprintf("%s (%.4f ulp)", count(f$cr$rounded), f$cr$ulp),
-    "results that differ from the correctly rounded reference: `distTail` / `findZ` / `instabilityQuantile`" =
-      if (is.null(f$cr)) NA else
-        paste(count(f$cr$changed[c("distTail", "findZ", "instabilityQuantile")]), collapse = " / "))
+      if (is.null(f$cr)) NA else sprintf("%s (%.4f ulp)", count(f$cr$rounded), f$cr$ulp))
+  differ[[paste("results that differ from the correctly rounded reference:",
+                paste(tick(kinds), collapse = " / "))]] <-
+    if (is.null(f$cr)) NA else paste(count(f$cr$changed[kinds]), collapse = " / ")
+  differ
 }))
 
 naTable <- do.call(rbind, lapply(names(withBuilds), function(target) {
@@ -99,10 +102,10 @@ for (target in names(figures)) {
     wrong <- c(wrong, sprintf("%s: exp() is off by up to %.4f ulp, past the bound of %g", target,
                               cr$ulp, bounds[[row]]))
   }
-  moved <- cr$changed[c("findZ", "instabilityQuantile")]
+  moved <- cr$changed[searches]
   if (any(moved > 0)) {
-    wrong <- c(wrong, sprintf("%s: %s findZ() and %s instabilityQuantile() results differ from the correctly rounded reference",
-                              target, count(moved[[1]]), count(moved[[2]])))
+    wrong <- c(wrong, sprintf("%s: search results differ from the correctly rounded reference: %s",
+                              target, paste(sprintf("%s %s", searches, count(moved)), collapse = ", ")))
   }
 }
 if (length(wrong)) {

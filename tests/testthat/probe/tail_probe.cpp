@@ -19,7 +19,7 @@
 #pragma GCC optimize("fp-contract=off")
 #endif
 
-#include "lookup.h"
+#include <quorvane_lookup.h> /* first: windows.h before R's headers */
 #include <R.h>
 #include <Rinternals.h>
 #include <quorvane_types.h>
@@ -31,7 +31,7 @@ typedef decltype(&distTail) fn7;
 extern "C" SEXP probe_call7(SEXP library, SEXP symbol, SEXP args)
 {
     const char *name = CHAR(STRING_ELT(symbol, 0));
-    fn7 f = (fn7) coreFunction(CHAR(STRING_ELT(library, 0)), name);
+    fn7 f = (fn7) quorvaneCoreFunction(CHAR(STRING_ELT(library, 0)), name);
     if (!f) error("symbol not found in the loaded library: %s", name);
     R_xlen_t n = XLENGTH(VECTOR_ELT(args, 0));
     const double *a[7];

@@ -1,0 +1,21 @@
+# Builds a shared library from sources (and the headers beside them)
+# copied to a temporary folder, with the package's installed headers on
+# the include path: its path, or FALSE when it does not build, with the
+# compiler's output as attribute "log". For the test suite's probe and
+# impostor (tests/testthat/helper-probe.R, from the installed package) and
+# the bench's loop (bench/bench.R, from the source tree): base R and withr
+# only.
+buildLibrary <- function(name, files) {
+  dir <- tempfile(name)
+  dir.create(dir)
+  file.copy(files, dir)
+  sources <- file.path(dir, basename(grep("\\.(c|cpp)$", files, value = TRUE)))
+  so <- file.path(dir, paste0(name, .Platform$dynlib.ext))
+  include <- system.file("include", package = "quorvane", mustWork = TRUE)
+  log <- withr::with_envvar(
+    c(PKG_CPPFLAGS = paste0("-I", shQuote(include))),
+    suppressWarnings(system2(file.path(R.home("bin"), "R"),
+                             c("CMD", "SHLIB", "-o", shQuote(so), shQuote(sources)),
+                             stdout = TRUE, stderr = TRUE)))
+  if (file.exists(so)) so else structure(FALSE, log = log)
+}
