@@ -1,9 +1,10 @@
 # The dip between two bumps: for pairs of distinct centres ca < cb, a point
 # between them that tests at most alpha, if there is one.
 #
-# Off the cap the bound is f(z) = Wa exp(-p^2 / wa) + Wb exp(-q^2 / wb),
+# Off the cap the bound is
+#   f(z) = weightA exp(-p^2 / wa) + weightB exp(-q^2 / wb),
 # with p = z - ca and q = cb - z. Between the centres f' > 0 exactly where
-#   h(z) = log(p / q) + log(Wa wb / (wa Wb)) + q^2 / wb - p^2 / wa
+#   h(z) = log(p / q) + log(weightA wb / (wa weightB)) + q^2 / wb - p^2 / wa
 # is negative. h''' = 2 / p^3 + 2 / q^3 > 0, so h' is convex with at most
 # two zeros around the zero of h'' (the bend), and h has at most three
 # zeros: f has one maximum, or a maximum, a minimum and a maximum. f's
@@ -81,13 +82,13 @@ fallSide <- function(pairs) {
   })
 }
 
-# For each pair (vectors ca < cb, wa, wb, weights Wa, Wb), a point strictly
-# between the centres that tests at most alpha (above(z, k): whether pair
-# k's bound exceeds alpha at z), or NA where f has one maximum or its
-# minimum tests above alpha at the neighbouring doubles around it. Every
-# vector here is indexed by pair; each step takes a subset of pairs by
-# their indices.
-dipBottom <- function(ca, cb, wa, wb, Wa, Wb, above) {
+# For each pair (vectors ca < cb, spreads wa, wb, weights weightA,
+# weightB), a point strictly between the centres that tests at most alpha
+# (above(z, k): whether pair k's bound exceeds alpha at z), or NA where f
+# has one maximum or its minimum tests above alpha at the neighbouring
+# doubles around it. Every vector here is indexed by pair; each step takes
+# a subset of pairs by their indices.
+dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
   np <- length(ca)
   ra <- sqrt(wa)
   rb <- sqrt(wb)
@@ -120,7 +121,8 @@ dipBottom <- function(ca, cb, wa, wb, Wa, Wb, above) {
   if (!length(open)) return(out)
   # most pairs are settled above: what follows is made only for the rest
   pairs <- list(ca = ca, cb = cb, wa = wa, wb = wb, ra = ra, rb = rb,
-                curve = 1 / wb - 1 / wa, k0 = log(Wa) - log(wa) - log(Wb) + log(wb))
+                curve = 1 / wb - 1 / wa,
+                k0 = log(weightA) - log(wa) - log(weightB) + log(wb))
   bendDown <- bendSide(pairs)
   slopeUp <- slopeSide(pairs)
   falling <- fallSide(pairs)

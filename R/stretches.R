@@ -130,16 +130,16 @@ testedPoints <- function(a, shape, on1, on2, searched, side) {
     cb <- c2[pair]
     wa <- shape$w1[sets]
     wb <- shape$w2[sets]
-    Wa <- rep.int(1, length(pair))
-    Wb <- shape$steps[sets]
+    weightA <- rep.int(1, length(pair))
+    weightB <- shape$steps[sets]
     swap <- which(!(ca < cb))
     if (length(swap)) {
       ca[swap] <- c2[pair][swap]
       cb[swap] <- c1[pair][swap]
       wa[swap] <- shape$w2[sets][swap]
       wb[swap] <- shape$w1[sets][swap]
-      Wa[swap] <- Wb[swap]
-      Wb[swap] <- 1
+      weightA[swap] <- weightB[swap]
+      weightB[swap] <- 1
     }
     points[pair, 2L] <- ca
     points[pair, 4L] <- cb
@@ -148,7 +148,8 @@ testedPoints <- function(a, shape, on1, on2, searched, side) {
     two <- which(!((cb - ca) * (cb - ca) < 2 * pmin.int(wa, wb)))
     if (length(two)) {
       dipSets <- sets[two]
-      points[pair[two], 3L] <- dipBottom(ca[two], cb[two], wa[two], wb[two], Wa[two], Wb[two],
+      points[pair[two], 3L] <- dipBottom(ca[two], cb[two], wa[two], wb[two],
+                                         weightA[two], weightB[two],
                                          function(z, k) side(z, dipSets[k]))
     }
   }

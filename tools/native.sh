@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs the test suite's calls under valgrind memcheck and under a gcc
+# Runs the test suite's calls under valgrind memcheck (memory errors and
+# leaks of the C and C++ heap) and under a gcc
 # AddressSanitizer + UndefinedBehaviorSanitizer build, then the core from 32
 # threads at once under ThreadSanitizer. Any report or difference fails.
 # Each run takes the test files that list its subset (tools/suite.R).
@@ -10,18 +11,21 @@ trap 'rm -rf "$work"' EXIT
 
 sh tools/need.sh valgrind valgrind
 
-# valgrind: the ordinary build
+# valgrind: the ordinary build. Memory that the process can no longer
+# reach when it ends (a "definite" leak: the C and C++ heap, which R's gc()
+# cannot see) counts as an error; the suite's refused calls are among
+# what it runs. Memory R still points to at exit is not a leak.
 lib="$work/lib-plain"
 install_package "$lib" "$work/plain.log"
 if command -v valgrind >/dev/null 2>&1; then
   run_suite "$lib" valgrind valgrind "$work/valgrind.out" Rscript --vanilla --debugger=valgrind \
-    "--debugger-args=--error-exitcode=1 --quiet --log-file=$work/valgrind.%p.log" ||
+    "--debugger-args=--error-exitcode=1 --quiet --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite --log-file=$work/valgrind.%p.log" ||
     { cat "$work"/valgrind.*.log; exit 1; }
   # --quiet leaves the log empty unless memcheck found something
-  if grep -qE "ERROR SUMMARY: [1-9]|Invalid|uninitialised" "$work"/valgrind.*.log; then
+  if grep -qE "ERROR SUMMARY: [1-9]|Invalid|uninitialised|definitely lost" "$work"/valgrind.*.log; then
     cat "$work"/valgrind.*.log; echo "valgrind: failed"; exit 1
   fi
-  echo "valgrind: 0 errors"
+  echo "valgrind: 0 errors, no memory lost"
 else
   without "valgrind: not installed; skipped" || exit 1
 fi

@@ -108,7 +108,8 @@ test_that("refused calls keep no memory and leave R's stacks balanced", {
   expect_false(any(grepl("imbalance|unprotect|Warning", stderr)), label = paste(stderr, collapse = "\n"))
   growth <- as.numeric(strsplit(sub("growth ", "", grep("^growth", stdout, value = TRUE)), " ")[[1]])
   # 1400 refused calls after as many to warm up, which leave no cell
-  # behind: a leak of one cell in every fourth call would show
+  # behind: a leak of one cell in every fourth call would show (R's heap;
+  # the C++ heap is valgrind's, in make check-native)
   expect_lt(growth[1], 350)
   expect_lt(growth[2], 350)
   expect_identical(grep("^value", stdout, value = TRUE),
