@@ -3,17 +3,17 @@
 # is still current), and prints its version.
 lib <- commandArgs(trailingOnly = TRUE)[1]
 imports <- read.dcf("DESCRIPTION", fields = "Imports")[1, 1]
-floor <- sub(".*Rcpp \\(>= *([0-9.-]+)\\).*", "\\1", gsub("\\s+", " ", imports))
-stopifnot(grepl("^[0-9.-]+$", floor))
+oldest <- sub(".*Rcpp \\(>= *([0-9.-]+)\\).*", "\\1", gsub("\\s+", " ", imports))
+stopifnot(grepl("^[0-9.-]+$", oldest))
 contrib <- contrib.url(getOption("repos"), "source")[1]
-tarball <- sprintf("Rcpp_%s.tar.gz", floor)
+tarball <- sprintf("Rcpp_%s.tar.gz", oldest)
 current <- available.packages(contriburl = contrib)
-url <- if ("Rcpp" %in% rownames(current) && current["Rcpp", "Version"] == floor) {
+url <- if ("Rcpp" %in% rownames(current) && current["Rcpp", "Version"] == oldest) {
   file.path(contrib, tarball)
 } else {
   file.path(contrib, "Archive", "Rcpp", tarball)
 }
 install.packages(url, lib = lib, repos = NULL, type = "source", quiet = TRUE)
 installed <- as.character(utils::packageVersion("Rcpp", lib.loc = lib))
-if (installed != floor) stop("Rcpp ", floor, " did not install")
+if (installed != oldest) stop("Rcpp ", oldest, " did not install")
 cat(installed, "\n", sep = "")

@@ -49,12 +49,12 @@ sameObject <- function(a, b) {
 # the reference on 32-bit x86 (helper-reference.R). Anything but two
 # doubles, and unary minus, which is exact, stay with R.
 sse2Operator <- function(op) {
-  base <- match.fun(op)
+  rOperator <- match.fun(op)
   force(op)
   routine <- NULL
   function(e1, e2) {
-    if (missing(e2)) return(base(e1))
-    if (!is.double(e1) || !is.double(e2)) return(base(e1, e2))
+    if (missing(e2)) return(rOperator(e1))
+    if (!is.double(e1) || !is.double(e2)) return(rOperator(e1, e2))
     if (is.null(routine)) {
       dll <- probeDll()
       skipUnlessProbe(dll)

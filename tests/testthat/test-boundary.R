@@ -56,18 +56,18 @@ test_that("each value converts to one double or raises the classed error", {
   # the first position of each routine, and at every position a value that
   # converts (a fraction with an attribute, which a conversion to integer
   # or one that kept attributes would change) and one that is refused.
-  table <- conversionTable()
+  conversions <- conversionTable()
   everywhere <- list(converts(c(a = 0.25), 0.25), refused("a", typeMessage("character")))
   positions <- list(findZ = as.list(unlist(worked)),
                     instabilityQuantile = as.list(unlist(workedStages)))
   for (fun in names(positions)) {
-    base <- positions[[fun]]
-    for (i in seq_along(base)) {
-      for (row in if (i == 1L) table else everywhere) {
+    valid <- positions[[fun]]
+    for (i in seq_along(valid)) {
+      for (row in if (i == 1L) conversions else everywhere) {
         label <- sprintf("%s, argument %d = a %s %s of length %d", fun, i,
                          typeof(row$value), class(row$value)[1], length(row$value))
         if (!is.null(row$message)) {
-          cnd <- tryCatch(callWith(fun, base, i, row$value), error = identity)
+          cnd <- tryCatch(callWith(fun, valid, i, row$value), error = identity)
           expect_s3_class(cnd, c("Rcpp::not_compatible", "C++Error", "error", "condition"),
                           exact = TRUE)
           expect_identical(conditionMessage(cnd), row$message, label = label)
@@ -76,10 +76,10 @@ test_that("each value converts to one double or raises the classed error", {
           expect_identical(conditionCall(cnd)[[1]], as.name(fun), label = label)
           next
         }
-        got <- callWith(fun, base, i, row$value)
+        got <- callWith(fun, valid, i, row$value)
         expect_true(is.double(got) && length(got) == 1 && is.null(attributes(got)),
                     label = label)
-        expect_same_bits(got, callWith(fun, base, i, row$double))
+        expect_same_bits(got, callWith(fun, valid, i, row$double))
       }
     }
   }

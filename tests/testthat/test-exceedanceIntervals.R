@@ -193,21 +193,21 @@ test_that("the last edge chained over stages counts stages as instabilityQuantil
   expect_match(conditionMessage(err), "step count .*\\(parameter set 1, stage 1\\)$")
 })
 
-test_that("the stages table shows both chains, stage by stage", {
-  t <- atWorked(instabilityStages, shift = 40)
-  expect_named(t, c("stage", "span", "edge", "sum", "fixedSpan", "z", "fixedSum"))
-  expect_identical(t$stage, 1:3)
+test_that("the stages chains shows both chains, stage by stage", {
+  chains <- atWorked(instabilityStages, shift = 40)
+  expect_named(chains, c("stage", "span", "edge", "sum", "fixedSpan", "z", "fixedSum"))
+  expect_identical(chains$stage, 1:3)
   # the outer chain: spans from the edges' sums, its last sum the function's
-  expect_identical(t$span, c(1.1, 0.5 * t$sum[-3] + 1.1))
-  expect_identical(t$sum[3], outerInstabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, 40, 0.5, 1.1, 3))
-  expect_identical(t$edge, vapply(t$span, function(s) atWorked(threshold, shift = 40, span = s), 0))
+  expect_identical(chains$span, c(1.1, 0.5 * chains$sum[-3] + 1.1))
+  expect_identical(chains$sum[3], outerInstabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, 40, 0.5, 1.1, 3))
+  expect_identical(chains$edge, vapply(chains$span, function(s) atWorked(threshold, shift = 40, span = s), 0))
   # the fixed chain as instabilityQuantile() runs it, to the last bit
   for (stages in 1:3) {
-    expect_identical(t$fixedSum[stages], atWorked(instabilityQuantile, shift = 40, stages = stages))
+    expect_identical(chains$fixedSum[stages], atWorked(instabilityQuantile, shift = 40, stages = stages))
   }
-  expect_identical(t$z, vapply(t$fixedSpan, function(s) atWorked(findZ, shift = 40, span = s), 0))
+  expect_identical(chains$z, vapply(chains$fixedSpan, function(s) atWorked(findZ, shift = 40, span = s), 0))
   # the chains part at stage 1: findZ() stops at the inner edge
-  expect_lt(t$z[1], t$edge[1])
+  expect_lt(chains$z[1], chains$edge[1])
   expect_identical(nrow(atWorked(instabilityStages, stages = 2.5)), 3L)
   expect_identical(nrow(atWorked(instabilityStages, stages = 0)), 0L)
   # a stretch that never ends: the outer chain stops, the fixed one goes on
