@@ -24,14 +24,15 @@ probeDll <- local({
 })
 skipUnlessProbe <- function(dll) skipUnbuilt(dll, "the native probe could not be compiled:")
 
-# Calls a native function of seven doubles over vectors of cases.
-callNative <- function(symbol, ...) {
+# Calls one of the core's functions, found in the package's library by
+# the look-up header, over vectors of cases.
+callNative <- function(name, ...) {
   dll <- probeDll()
   skipUnlessProbe(dll)
   library <- getLoadedDLLs()[["quorvane"]][["path"]]
   args <- lapply(list(...), as.double)
   n <- max(lengths(args))
-  .Call(getNativeSymbolInfo("probe_call7", dll), library, symbol,
+  .Call(getNativeSymbolInfo("probe_call", dll), library, name,
         lapply(args, rep_len, length.out = n))
 }
 

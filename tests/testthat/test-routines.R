@@ -19,6 +19,21 @@ test_that("the two routines are registered, and nothing else can be found", {
   }
 })
 
+test_that("the look-up header finds each function it lists, with the reference's results", {
+  dll <- probeDll()
+  skipUnlessProbe(dll)
+  # name and arity of each, from QUORVANE_CORE_FUNCTIONS
+  listed <- .Call(getNativeSymbolInfo("probe_core_functions", dll))
+  references <- coreReferences()
+  expect_setequal(names(listed), names(references))
+  for (name in names(listed)) {
+    cases <- utils::head(references[[name]]$cases(), 200)
+    expect_identical(ncol(cases), listed[[name]], label = name)
+    got <- do.call(callNative, c(list(name), unname(as.list(cases))))
+    expect_same_bits(got, do.call(references[[name]]$fun, cases), cases = cases)
+  }
+})
+
 test_that("a call enters the random number scope, which saves .Random.seed", {
   had <- exists(".Random.seed", globalenv())
   old <- if (had) get(".Random.seed", globalenv())

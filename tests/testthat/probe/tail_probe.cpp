@@ -1,5 +1,6 @@
 /* Calls the library's exported native functions directly, the way other
- * native code linking against it would: distTail has no R routine. The
+ * native code would, through the installed look-up header: distTail has
+ * no R routine. The
  * library is already loaded by R, so it is only looked up, not loaded
  * again. Also gives the reference one IEEE double operation per arithmetic
  * step where R's own arithmetic rounds twice (the x87 unit of 32-bit x86).
@@ -24,22 +25,52 @@
 #include <Rinternals.h>
 #include <quorvane_types.h>
 
-/* distTail's type from the header's declaration, so that a change there
- * stops this build; findZ takes and returns the same. */
-typedef decltype(&distTail) fn7;
+typedef double (*fn7)(double, double, double, double, double, double, double);
+typedef double (*fn9)(double, double, double, double, double, double, double, double, double);
 
-extern "C" SEXP probe_call7(SEXP library, SEXP symbol, SEXP args)
+/* The core's functions as the look-up header lists them: name and arity. */
+static const struct { const char *name; int arity; } listed[] = {
+#define PROBE_LISTED(f, arity, symbol) {#f, arity},
+    QUORVANE_CORE_FUNCTIONS(PROBE_LISTED)
+#undef PROBE_LISTED
+};
+
+extern "C" SEXP probe_core_functions(void)
+{
+    const int n = (int) (sizeof listed / sizeof listed[0]);
+    SEXP out = PROTECT(allocVector(INTSXP, n));
+    SEXP names = PROTECT(allocVector(STRSXP, n));
+    for (int i = 0; i < n; i++) {
+        INTEGER(out)[i] = listed[i].arity;
+        SET_STRING_ELT(names, i, mkChar(listed[i].name));
+    }
+    setAttrib(out, R_NamesSymbol, names);
+    UNPROTECT(2);
+    return out;
+}
+
+/* A listed function, found in the loaded library by its name, over
+ * vectors of cases (one a double argument, of equal lengths). */
+extern "C" SEXP probe_call(SEXP library, SEXP symbol, SEXP args)
 {
     const char *name = CHAR(STRING_ELT(symbol, 0));
-    fn7 f = (fn7) quorvaneCoreFunction(CHAR(STRING_ELT(library, 0)), name);
+    int arity = 0;
+    for (const auto &f : listed)
+        if (std::strcmp(f.name, name) == 0) arity = f.arity;
+    if (arity != 7 && arity != 9) error("not a listed function of 7 or 9 doubles: %s", name);
+    if (XLENGTH(args) != arity) error("%s takes %d doubles", name, arity);
+    void *f = quorvaneCoreFunction(CHAR(STRING_ELT(library, 0)), name);
     if (!f) error("symbol not found in the loaded library: %s", name);
     R_xlen_t n = XLENGTH(VECTOR_ELT(args, 0));
-    const double *a[7];
-    for (int k = 0; k < 7; k++) a[k] = REAL(VECTOR_ELT(args, k));
+    const double *a[9];
+    for (int k = 0; k < arity; k++) a[k] = REAL(VECTOR_ELT(args, k));
     SEXP out = PROTECT(allocVector(REALSXP, n));
     double *o = REAL(out);
     for (R_xlen_t i = 0; i < n; i++)
-        o[i] = f(a[0][i], a[1][i], a[2][i], a[3][i], a[4][i], a[5][i], a[6][i]);
+        o[i] = arity == 7
+            ? ((fn7) f)(a[0][i], a[1][i], a[2][i], a[3][i], a[4][i], a[5][i], a[6][i])
+            : ((fn9) f)(a[0][i], a[1][i], a[2][i], a[3][i], a[4][i], a[5][i], a[6][i], a[7][i],
+                        a[8][i]);
     UNPROTECT(1);
     return out;
 }
