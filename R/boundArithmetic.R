@@ -6,16 +6,18 @@
 # looked up again on every call.
 baseExp <- base::exp
 
-# The bound's arithmetic, written once and spliced into the functions that
-# run it: tailBound()'s one-point path, where a call would cost as much as
-# the arithmetic; boundArithmetic(), in tailBound()'s argument order, which
-# tailBound()'s general path, exceedanceIntervals() (which asks for the
-# terms), the test suite's reference and the platform check (which passes
-# another platform's exp()) all run; and the stretch search's
-# boundFromShape() and halveBound(), which take the part at z. Each line is
-# one double operation in the compiled core's order and grouping; do not
-# simplify it.
-boundShape <- quote({
+# The smallest positive double, a subnormal: the least tolerance a halving
+# takes, so that a tolerance of 0 still has a logarithm for wideCut().
+smallestDouble <- 2^-1074
+
+# The bound's arithmetic is written once, in these two functions: the part
+# that does not depend on z (a set's shape), and the part at z. Every
+# caller runs them: tailBound(), boundArithmetic() (the test suite's
+# reference and the platform check, which passes another platform's
+# exp()), and the stretch search's boundFromShape() and halveBound(). Each
+# line is one double operation in the compiled core's order and grouping;
+# do not simplify it.
+boundShape <- function(offset, scale, shift, drift, step, span) {
   # steps stays a double: it may be huge, infinite, NaN or -0.
   steps <- ceiling(span / step)
   s2 <- step * scale
@@ -24,42 +26,51 @@ boundShape <- quote({
   w1 <- 2 * ((s1 * s1) * steps)
   c2 <- shift + (s2 - offset)
   w2 <- 2 * ((s2 * s2) * steps)
-})
-# The terms at z: all that depends on z, so that a loop over points of one
-# set computes the shape once (the same operations on the same operands).
-boundTermsAt <- quote({
-  d1 <- z - c1
+  list(steps = steps, c1 = c1, w1 = w1, c2 = c2, w2 = w2)
+}
+
+# The capped bound at z from a set's shape, or with `terms` its two terms
+# (the second weighted). `exponential` is another platform's exp() (the
+# platform check's), or NULL for R's: the byte compiler runs base exp()
+# without a call. The stretch search drops a zero-spread term (`without` 1
+# or 2, per element, or NULL for none): it is exactly 0 off its centre,
+# where it is NaN, and its NaN points are rows of their own, so the other
+# term is searched as if alone, with its bits.
+boundAt <- function(z, shape, exponential = NULL, without = NULL, terms = FALSE) {
+  d1 <- z - shape$c1
   # the square negated, then divided
-  t1 <- exp((-(d1 * d1)) / w1)
-  d2 <- z - c2
-  t2 <- exp((-(d2 * d2)) / w2)
-})
-boundTerms <- bquote({
-  .(boundShape)
-  .(boundTermsAt)
-})
-boundCapped <- quote({
-  sum <- (t2 * steps) + t1
-  # NA in a logical index skips that element, so a NaN sum stays NaN.
-  sum[1 < sum] <- 1
-  sum
-})
-boundArithmetic <- eval(bquote(function(z, offset, scale, shift, drift, step, span,
-                                        exp = baseExp, terms = FALSE, without = 0L) {
-  .(boundTerms)
-  # The stretch search drops a zero-spread term (1 or 2, per element): it is
-  # exactly 0 off its centre, where it is NaN, and its NaN points are rows
-  # of their own, so the other term is searched as if alone, with its bits.
-  if (!identical(without, 0L)) {
+  x1 <- (-(d1 * d1)) / shape$w1
+  d2 <- z - shape$c2
+  x2 <- (-(d2 * d2)) / shape$w2
+  if (is.null(exponential)) {
+    t1 <- exp(x1)
+    t2 <- exp(x2)
+  } else {
+    t1 <- exponential(x1)
+    t2 <- exponential(x2)
+  }
+  if (!is.null(without)) {
     t1[without == 1L] <- 0
     t2[without == 2L] <- 0
   }
-  if (terms) {
-    return(list(first = t1, second = t2 * steps, steps = steps,
-                c1 = c1, w1 = w1, c2 = c2, w2 = w2))
-  }
-  .(boundCapped)
-}))
+  if (terms) return(list(first = t1, second = t2 * shape$steps))
+  total <- (t2 * shape$steps) + t1
+  # One test, 1 < total, caps: a NaN total stays NaN (NA in a logical index
+  # skips that element). A single point skips the index's cost.
+  if (length(total) == 1L) return(if (!is.na(total) && 1 < total) 1 else total)
+  total[1 < total] <- 1
+  total
+}
+
+# The bound in tailBound()'s argument order; with `terms`, the two terms
+# and the set's shape.
+boundArithmetic <- function(z, offset, scale, shift, drift, step, span,
+                            exp = baseExp, terms = FALSE, without = 0L) {
+  shape <- boundShape(offset, scale, shift, drift, step, span)
+  bound <- boundAt(z, shape, if (!identical(exp, baseExp)) exp,
+                   if (!identical(without, 0L)) without, terms)
+  if (terms) c(bound, shape) else bound
+}
 
 # The side of alpha a bound tests on, as findZ() tests a point: above unless
 # it is at most alpha, so a NaN bound is above. Every caller uses this one
@@ -67,57 +78,37 @@ boundArithmetic <- eval(bquote(function(z, offset, scale, shift, drift, step, sp
 testsAbove <- function(bound, alpha) is.na(bound) | bound > alpha
 
 # The bound at points z of sets `at`, from the sets' shape (steps, c1,
-# w1, c2, w2 as boundArithmetic(terms = TRUE) gives them): the same
-# operations on the same operands as boundArithmetic(), so the same bits,
-# without recomputing at every point what does not depend on z. A spike is
-# left out where `without` (per set, or NULL for none) says.
-boundFromShape <- eval(bquote(function(z, shape, at, without = NULL) {
-  if (length(shape$steps) == 1L) {
-    # one set: its scalars recycle, element for element the same operands
-    steps <- shape$steps
-    c1 <- shape$c1
-    w1 <- shape$w1
-    c2 <- shape$c2
-    w2 <- shape$w2
-  } else {
-    steps <- shape$steps[at]
-    c1 <- shape$c1[at]
-    w1 <- shape$w1[at]
-    c2 <- shape$c2[at]
-    w2 <- shape$w2[at]
+# w1, c2, w2 as boundArithmetic(terms = TRUE) gives them), without
+# recomputing at every point what does not depend on z. A spike is left
+# out where `without` (per set, or NULL for none) says.
+boundFromShape <- function(z, shape, at, without = NULL) {
+  # one set: its scalars recycle, element for element the same operands
+  if (length(shape$steps) != 1L) {
+    shape <- list(steps = shape$steps[at], c1 = shape$c1[at], w1 = shape$w1[at],
+                  c2 = shape$c2[at], w2 = shape$w2[at])
   }
-  .(boundTermsAt)
-  if (!is.null(without)) {
-    without <- without[at]
-    t1[without == 1L] <- 0
-    t2[without == 2L] <- 0
-  }
-  .(boundCapped)
-}))
+  boundAt(z, shape, NULL, without[at])
+}
 
 # One bracket of one set's crossing halved one point at a time, as
-# halveOne() halves it, with the bound's arithmetic at z spliced into the
-# loop, from the set's shape as boundFromShape() takes it: there a call per
-# point would cost as much as the arithmetic. A spike is left out as
-# boundArithmetic()'s `without` leaves it; the side is testsAbove()'s, as
-# scalars (a NaN sum is above, otherwise the capped bound against alpha).
-# Returns c(lo, hi, halvings), halvings NA past `cap`.
-halveBound <- eval(bquote(function(l, u, atLo, tol, cap, alpha, steps, c1, w1, c2, w2,
-                                   without) {
-  least <- if (tol < 2^-1074) 2^-1074 else tol
+# halveOne() halves it, the bound from the set's shape as boundFromShape()
+# takes it and a spike left out as boundArithmetic()'s `without` leaves
+# it; the side is testsAbove()'s. Returns c(lo, hi, halvings), halvings NA
+# past `cap`.
+halveBound <- function(l, u, atLo, tol, cap, alpha, steps, c1, w1, c2, w2, without) {
+  least <- if (tol < smallestDouble) smallestDouble else tol
+  shape <- list(steps = steps, c1 = c1, w1 = w1, c2 = c2, w2 = w2)
+  if (without == 0L) without <- NULL
   halvings <- 0L
   wide <- TRUE
   repeat {
     z <- ((u - l) * 0.5) + l
-    if (wide && !is.na(cut <- wideCut(l, u, least))) z <- cut else wide <- FALSE
+    if (wide && !is.na(wideZ <- wideCut(l, u, least))) z <- wideZ else wide <- FALSE
     if (!(u - l > tol && z > l && z < u)) break
     halvings <- halvings + 1L
     if (halvings > cap) return(c(l, u, NA))
-    .(boundTermsAt)
-    if (without == 1L) t1 <- 0 else if (without == 2L) t2 <- 0
-    sum <- (t2 * steps) + t1
-    above <- is.na(sum) || (if (1 < sum) 1 else sum) > alpha
+    above <- testsAbove(boundAt(z, shape, NULL, without), alpha)
     if (above != atLo) u <- z else l <- z
   }
   c(l, u, halvings)
-}))
+}

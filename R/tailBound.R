@@ -42,14 +42,16 @@
 #'   [stats::dnorm()], and a zero-length argument gives `numeric(0)`. The
 #'   result takes the attributes (names, dimensions) of the first argument
 #'   that has the full length. Integers and logicals are converted to double
-#'   first; other types are an error.
+#'   first; any other type (`NULL` included) stops the call with an error
+#'   that names the argument, such as "`z` must be numeric, not character".
 #'
 #' @section Cost:
 #' One point given as bare doubles (no names or other attributes), as
 #' [stats::uniroot()] and [stats::optimize()] pass it, goes straight to the
-#' arithmetic, at a cost below that of a call of [findZ()] whose
-#' search makes 37 tests: R's own cost of the bound's 30 or so operations.
-#' `make bench` prints the ratio.
+#' arithmetic, with nothing checked, recycled or copied: R's own cost of the
+#' bound's 30 or so operations and two function calls, about that of two
+#' calls of [findZ()] whose search makes 37 tests. `make bench` prints the
+#' ratio.
 #'
 #' @seealso `vignette("quorvane")`, whose first section gives the bound,
 #'   each parameter's role and the ranges where they make sense;
@@ -70,9 +72,9 @@
 #'                         drift = 0.1, step = 0.5, span = 1.1) > 0.05]
 #' range(above)
 #' @export
-tailBound <- eval(bquote(function(z, offset, scale, shift, drift, step, span) {
-  # One point of bare doubles, as inside uniroot() or optimize(): the
-  # arithmetic runs right here, with the same bits as the general path.
+tailBound <- function(z, offset, scale, shift, drift, step, span) {
+  # One point of bare doubles, as inside uniroot() or optimize(): nothing to
+  # check, recycle or copy, and the same bits as the general path.
   if (is.double(z) && length(z) == 1L && is.null(attributes(z)) &&
       is.double(offset) && length(offset) == 1L && is.null(attributes(offset)) &&
       is.double(scale) && length(scale) == 1L && is.null(attributes(scale)) &&
@@ -80,13 +82,16 @@ tailBound <- eval(bquote(function(z, offset, scale, shift, drift, step, span) {
       is.double(drift) && length(drift) == 1L && is.null(attributes(drift)) &&
       is.double(step) && length(step) == 1L && is.null(attributes(step)) &&
       is.double(span) && length(span) == 1L && is.null(attributes(span))) {
-    .(boundTerms)
-    return(.(boundCapped))
+    return(boundAt(z, boundShape(offset, scale, shift, drift, step, span)))
   }
   args <- list(z = z, offset = offset, scale = scale, shift = shift,
                drift = drift, step = step, span = span)
-  if (!all(vapply(args, function(a) is.numeric(a) || is.logical(a), TRUE))) {
-    stop("Non-numeric argument to mathematical function")
+  for (name in names(args)) {
+    v <- args[[name]]
+    if (!(is.numeric(v) || is.logical(v))) {
+      stop(simpleError(sprintf("`%s` must be numeric, not %s", name, class(v)[1]),
+                       sys.call()))
+    }
   }
   n <- lengths(args)
   if (any(n == 0L)) {
@@ -98,4 +103,4 @@ tailBound <- eval(bquote(function(z, offset, scale, shift, drift, step, span) {
   out <- boundArithmetic(a$z, a$offset, a$scale, a$shift, a$drift, a$step, a$span)
   attributes(out) <- attributes(full)
   out
-}))
+}

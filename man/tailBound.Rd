@@ -34,7 +34,8 @@ arguments are recycled to the length of the longest, as in
 \code{\link[stats:dnorm]{stats::dnorm()}}, and a zero-length argument gives \code{numeric(0)}. The
 result takes the attributes (names, dimensions) of the first argument
 that has the full length. Integers and logicals are converted to double
-first; other types are an error.
+first; any other type (\code{NULL} included) stops the call with an error
+that names the argument, such as "\code{z} must be numeric, not character".
 }
 \description{
 Evaluates, in R's own arithmetic, the tail bound that \code{\link[=findZ]{findZ()}} and
@@ -75,9 +76,10 @@ Nothing is checked beyond the types of the arguments.
 
 One point given as bare doubles (no names or other attributes), as
 \code{\link[stats:uniroot]{stats::uniroot()}} and \code{\link[stats:optimize]{stats::optimize()}} pass it, goes straight to the
-arithmetic, at a cost below that of a call of \code{\link[=findZ]{findZ()}} whose
-search makes 37 tests: R's own cost of the bound's 30 or so operations.
-\verb{make bench} prints the ratio.
+arithmetic, with nothing checked, recycled or copied: R's own cost of the
+bound's 30 or so operations and two function calls, about that of two
+calls of \code{\link[=findZ]{findZ()}} whose search makes 37 tests. \verb{make bench} prints the
+ratio.
 }
 
 \examples{

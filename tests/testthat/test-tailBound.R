@@ -40,9 +40,22 @@ test_that("tailBound recycles, converts and keeps attributes as dnorm() does", {
                    tailBound(2, 0, 1e5, 0, 0, 1e5, 1e5))
   expect_same_bits(tailBound(TRUE, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1),
                    tailBound(1, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1))
-  for (bad in list("2", factor(2), NULL, 2i, list(2))) {
-    expect_error(tailBound(bad, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1),
-                 "^Non-numeric argument to mathematical function$", label = deparse(bad))
+})
+
+test_that("a type error names the argument and the user's call", {
+  args <- list(z = 2, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1, step = 0.5,
+               span = 1.1)
+  bad <- list(character = "2", factor = factor(2), NULL = NULL, complex = 2i, list = list(2))
+  for (name in names(args)) {
+    for (type in names(bad)) {
+      given <- args
+      given[name] <- list(bad[[type]])
+      call <- as.call(c(quote(tailBound), given))
+      cnd <- tryCatch(eval(call), error = identity)
+      expect_identical(conditionMessage(cnd), sprintf("`%s` must be numeric, not %s", name, type),
+                       label = paste(name, type))
+      expect_identical(conditionCall(cnd), call, label = paste(name, type))
+    }
   }
 })
 
