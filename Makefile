@@ -54,7 +54,7 @@ bench: install
 check-native: deps
 	@sh tools/native.sh
 
-# Every line of the stretch search reached by the test suite (covr).
+# Every line of R/ reached by the test suite, and every function of R/ seen by covr.
 check-coverage: deps
 	@sh tools/coverage.sh
 

@@ -30,7 +30,7 @@ runBlocks <- function(p, fun) {
   step <- if (requireNamespace("progressr", quietly = TRUE)) {
     progressr::progressor(steps = nb)
   } else {
-    function(...) invisible()
+    function(...) invisible() # nocov: only without progressr
   }
   if (requireNamespace("future.apply", quietly = TRUE) &&
       !inherits(future::plan(), "sequential")) {

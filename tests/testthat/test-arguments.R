@@ -63,3 +63,22 @@ test_that("R's own errors inside a routine call name the user's call too", {
   expect_identical(conditionMessage(cnd), "raised inside")
   expect_identical(conditionCall(cnd), quote(findZ(1)))
 })
+
+test_that("a block size that is not one positive number stops the call", {
+  for (size in list(0, -1, NA, NaN, "a", c(1, 2))) {
+    withr::local_options(quorvane.blockSize = size)
+    expect_error(threshold(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1),
+                 "^option quorvane.blockSize must be one positive number$",
+                 label = deparse(size))
+  }
+})
+
+test_that("a zero-length argument gives an empty result before any work", {
+  worked <- list(alpha = 0.05, offset = 0.3, scale = 0.7, drift = 0.1, step = 0.5,
+                 shift = 0.2, spanSlope = 0.5, spanBase = 1.1, stages = 3)
+  for (name in names(worked)) {
+    given <- worked
+    given[[name]] <- numeric(0)
+    expect_identical(do.call(outerInstabilityQuantile, given), numeric(0), label = name)
+  }
+})

@@ -90,3 +90,20 @@ test_that("the search can stop at an inner crossing, and tailBound shows it", {
   expect_false(any(tailBound(grid, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1) > 0.05))
   expect_gt(tailBound(z - 1e-9, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1), 0.05)
 })
+
+test_that("the bound takes another platform's exp(), asked in the core's order", {
+  asked <- numeric(0)
+  recording <- function(x) {
+    asked <<- c(asked, x)
+    exp(x)
+  }
+  cases <- utils::head(distTailCases(), 50)
+  got <- with(cases, quorvane:::boundArithmetic(z, offset, scale, shift, drift, step, span,
+                                                recording))
+  expect_same_bits(got, do.call(tailBound, cases), cases = cases)
+  # the first term's exponents, then the second's
+  shape <- with(cases, quorvane:::boundArithmetic(z, offset, scale, shift, drift, step, span,
+                                                  terms = TRUE))
+  expect_same_bits(asked[seq_len(50)], with(shape, -((cases$z - c1)^2) / w1))
+  expect_same_bits(asked[50 + seq_len(50)], with(shape, -((cases$z - c2)^2) / w2))
+})
