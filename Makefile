@@ -29,8 +29,17 @@ test: deps
 # The loop while editing: the tree installed into quick.lib (one per clone),
 # its objects kept in src/ between runs and rebuilt when a source or the
 # header changes (src/Makevars), and the suite run through the
-# one runner (tools/suite.R); the full log only when a test fails.
+# one runner (tools/suite.R); the full log only when a test fails. Strict,
+# as CI: a test or probe that cannot build or run here fails, with what
+# the compiler said. QUORVANE_STRICT=false make quick lets it skip, as
+# R CMD check does on CRAN.
+quick: export QUORVANE_STRICT ?= true
 quick: deps
+	@if [ "$$QUORVANE_STRICT" = true ]; then \
+	  echo "quick: strict: a test that cannot run here fails (QUORVANE_STRICT=false make quick lets it skip, as on CRAN)"; \
+	else \
+	  echo "quick: permissive (QUORVANE_STRICT=$$QUORVANE_STRICT): a test that cannot run here skips, as on CRAN"; \
+	fi
 	@lib=$(CURDIR)/quick.lib && mkdir -p "$$lib" && \
 	  { $(R) CMD INSTALL --no-docs --no-test-load -l "$$lib" . >"$$lib/install.log" 2>&1 || { cat "$$lib/install.log"; exit 1; }; } && \
 	  . tools/lib.sh && run_suite "$$lib" quick all "$$lib/suite.log"

@@ -11,10 +11,10 @@
 #   sanitizers  the library's calls and values, for the -O0 sanitizer build
 #   long        the slow cases; they run only with QUORVANE_LONG_TESTS=true
 # With QUORVANE_EXPECT_LIB set, quorvane must be loaded from that library.
-# With QUORVANE_STRICT=true (CI and make test set it) a skip fails the run
-# unless its reason is on the short list of tools/strict-skips: a probe
-# that does not build, say, must not pass as skipped. Elsewhere skips stay
-# skips.
+# With QUORVANE_STRICT=true (CI and make test set it, make quick by
+# default) a skip fails the run unless its reason is on the short list of
+# tools/strict-skips: a probe that does not build, say, must not pass as
+# skipped. Elsewhere skips stay skips.
 args <- commandArgs(trailingOnly = TRUE)
 label <- args[1]
 subset <- if (length(args) >= 2) args[2] else "all"
@@ -38,10 +38,13 @@ if (nzchar(expected) &&
   stop("quorvane is loaded from ", find.package("quorvane"), ", not from ", expected)
 }
 
-# the exact topics, so that one file's name inside another's selects nothing
+# the exact topics, so that one file's name inside another's selects nothing;
+# every failure listed (the summary reporter's default lists ten, then
+# stops the run)
 results <- testthat::test_dir(dir, filter = paste0("^(", paste(topics, collapse = "|"), ")$"),
                               package = "quorvane", load_package = "installed",
-                              reporter = "summary", stop_on_failure = FALSE)
+                              reporter = testthat::SummaryReporter$new(max_reports = Inf),
+                              stop_on_failure = FALSE)
 r <- as.data.frame(results)
 failed <- sum(r$failed) + sum(r$error)
 
