@@ -1,12 +1,13 @@
 // Times the library's exported findZ against a plain loop of the same steps
 // compiled here, both called from native code with no R in between. Built
-// by the test suite's buildLibrary() (bench.R); the installed
-// quorvane_lookup.h finds the library's findZ.
+// by the test suite's buildLibrary() (bench.R); the test code's
+// quorvane_core_functions.h, installed under testing/, finds the library's
+// findZ.
 #include <chrono>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <quorvane_lookup.h>
+#include <quorvane_core_functions.h>
 #include <R.h>
 #include <Rinternals.h>
 #include <quorvane_types.h>

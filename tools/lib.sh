@@ -82,9 +82,10 @@ core_object() {
 }
 
 # core_functions: the core's functions, "NAME ARITY" a line, from the one
-# list of them (QUORVANE_CORE_FUNCTIONS in inst/include/quorvane_lookup.h).
+# list of them (QUORVANE_CORE_FUNCTIONS in
+# inst/testing/quorvane_core_functions.h).
 core_functions() {
-  sed -n 's/^ *X(\([A-Za-z_][A-Za-z0-9_]*\), \([0-9][0-9]*\), .*/\1 \2/p' inst/include/quorvane_lookup.h
+  sed -n 's/^ *X(\([A-Za-z_][A-Za-z0-9_]*\), \([0-9][0-9]*\), .*/\1 \2/p' inst/testing/quorvane_core_functions.h
 }
 
 # exp_library TRACE: the file (base name) that defined exp, from a link's

@@ -46,7 +46,7 @@ targets=$(awk -v want="$columns" '
 # the core's functions, from their one list, for the stand-in glue below
 # and for the R side, which has a reference for each
 core=$(core_functions)
-[ -n "$core" ] || { echo "platform: no core functions listed in inst/include/quorvane_lookup.h"; exit 1; }
+[ -n "$core" ] || { echo "platform: no core functions listed in inst/testing/quorvane_core_functions.h"; exit 1; }
 core_count=$(echo "$core" | wc -l)
 core_names=$(echo "$core" | cut -d' ' -f1 | paste -sd'|')
 QUORVANE_CORE=$(echo "$core" | cut -d' ' -f1 | paste -sd' ')
@@ -208,7 +208,7 @@ check_mingw() {
   n=$(fused_count "$objdump" "$dir/win-control.o" "$fused")
   echo "platform: $target: control build (guards off) $flags -mfma: $n fused instructions"
   [ "$n" -gt 0 ] || { echo "platform: $target: the control build shows nothing to guard"; ok=1; }
-  if "$mingw" -c -I"$(Rscript -e 'cat(R.home("include"))')" -Iinst/include -o "$dir/probe.o" \
+  if "$mingw" -c -I"$(Rscript -e 'cat(R.home("include"))')" -Iinst/include -Iinst/testing -o "$dir/probe.o" \
     tests/testthat/probe/tail_probe.cpp 2>"$dir/probe.log"; then
     echo "platform: $target: the test probe builds with $mingw against R's headers"
   else

@@ -1,10 +1,9 @@
 /*
  * The numerical core's three functions, for every native caller: the R
- * glue, and C++ code that links the library or looks the functions up in
- * it (the header is installed with the package, in the folder
- * system.file("include", package = "quorvane")). C++ linkage, as the
- * package has shipped them since 0.2.0: the symbols are the functions' C++
- * names. What each one computes is said in src/tail_quantile.cpp; the glue
+ * glue, and C++ code that links the library (the header is installed with
+ * the package, in the folder system.file("include", package =
+ * "quorvane")). C++ linkage, as the package has shipped them since 0.2.0:
+ * the symbols are the functions' C++ names. What each one computes is said in src/tail_quantile.cpp; the glue
  * that Rcpp generates includes a header of this name ahead of its own
  * declarations.
  */

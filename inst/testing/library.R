@@ -1,7 +1,8 @@
 # Builds a shared library from sources (and the headers beside them)
-# copied to a temporary folder, with the package's installed headers on
-# the include path: its path, or FALSE when it does not build, with the
-# compiler's output as attribute "log". For the test suite's probe and
+# copied to a temporary folder, with the package's installed headers and
+# its test code's list of the core's functions (quorvane_core_functions.h,
+# installed beside this file) on the include path: its path, or FALSE when
+# it does not build, with the compiler's output as attribute "log". For the test suite's probe and
 # impostor (tests/testthat/helper-probe.R, from the installed package) and
 # the bench's loop (bench/bench.R, from the source tree): base R and withr
 # only.
@@ -11,9 +12,10 @@ buildLibrary <- function(name, files) {
   file.copy(files, dir)
   sources <- file.path(dir, basename(grep("\\.(c|cpp)$", files, value = TRUE)))
   so <- file.path(dir, paste0(name, .Platform$dynlib.ext))
-  include <- system.file("include", package = "quorvane", mustWork = TRUE)
+  include <- c(system.file("include", package = "quorvane", mustWork = TRUE),
+               system.file("testing", package = "quorvane", mustWork = TRUE))
   log <- withr::with_envvar(
-    c(PKG_CPPFLAGS = paste0("-I", shQuote(include))),
+    c(PKG_CPPFLAGS = paste0("-I", shQuote(include), collapse = " ")),
     suppressWarnings(system2(file.path(R.home("bin"), "R"),
                              c("CMD", "SHLIB", "-o", shQuote(so), shQuote(sources)),
                              stdout = TRUE, stderr = TRUE)))

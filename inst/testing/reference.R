@@ -162,7 +162,7 @@ instabilityQuantileCases <- function() {
 }
 
 # Each core function's reference and cases, by its name in the one list of
-# them (QUORVANE_CORE_FUNCTIONS, inst/include/quorvane_lookup.h); `search`
+# them (QUORVANE_CORE_FUNCTIONS, inst/testing/quorvane_core_functions.h); `search`
 # marks those whose result is a point found, not a value of the bound.
 coreReferences <- function() {
   list(distTail = list(fun = boundArithmetic, cases = distTailCases, search = FALSE),

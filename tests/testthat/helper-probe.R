@@ -25,7 +25,8 @@ probeDll <- local({
 skipUnlessProbe <- function(dll) skipUnbuilt(dll, "the native probe could not be compiled:")
 
 # Calls one of the core's functions, found in the package's library by
-# the look-up header, over vectors of cases.
+# the test code's look-up (quorvane_core_functions.h), over vectors of
+# cases.
 callNative <- function(name, ...) {
   dll <- probeDll()
   skipUnlessProbe(dll)

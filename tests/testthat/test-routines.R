@@ -17,12 +17,16 @@ test_that("the two routines are registered, and nothing else can be found", {
   for (symbol in c("findZ", "distTail", "instabilityQuantile", "R_init_quorvane")) {
     expect_error(getNativeSymbolInfo(symbol, dll), "no such symbol", label = symbol)
   }
+  # the installed headers declare the core; none of them looks symbols up
+  expect_identical(list.files(system.file("include", package = "quorvane")),
+                   "quorvane_types.h")
 })
 
-test_that("the look-up header finds each function it lists, with the reference's results", {
+test_that("each function of the core's list is found in the library, with the reference's results", {
   dll <- probeDll()
   skipUnlessProbe(dll)
-  # name and arity of each, from QUORVANE_CORE_FUNCTIONS
+  # name and arity of each, from QUORVANE_CORE_FUNCTIONS (installed under
+  # testing/, with the test code)
   listed <- .Call(getNativeSymbolInfo("probe_core_functions", dll))
   references <- coreReferences()
   expect_setequal(names(listed), names(references))

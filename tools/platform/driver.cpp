@@ -1,6 +1,6 @@
 // Runs one function over cases read from standard input and writes each
 // result to standard output; the argument names the function:
-//   driver NAME      a core function of quorvane_lookup.h's list, as many
+//   driver NAME      a core function of quorvane_core_functions.h's list, as many
 //                    doubles a case as it takes
 //   driver exp       1 double a case: this platform's exp
 //   driver names     prints the list, a function a line: name, arity
@@ -19,7 +19,7 @@
 #include <io.h>
 #endif
 
-#include "../../inst/include/quorvane_lookup.h"
+#include "../../inst/testing/quorvane_core_functions.h"
 #include "../../inst/include/quorvane_types.h"
 
 typedef double (*fn7)(double, double, double, double, double, double, double);
@@ -50,7 +50,7 @@ static const Core core[] = {
 
 // The address of a core function: the one linked in, or, built with
 // QUORVANE_LOOKUP="core.dll" (Windows), the one in that DLL, found by the
-// installed look-up code as native callers find it.
+// test code's look-up, as the probe finds it in R's library.
 static void* coreAddress(const Core& f) {
 #if defined(QUORVANE_LOOKUP)
     if (!LoadLibraryA(QUORVANE_LOOKUP)) return nullptr;

@@ -1,11 +1,11 @@
-/* Calls the library's exported native functions directly, the way other
- * native code would, through the installed look-up header: distTail has
- * no R routine. The
+/* Calls the library's exported native functions directly, found by the
+ * test code's look-up (quorvane_core_functions.h, installed under
+ * testing/): distTail has no R routine. The
  * library is already loaded by R, so it is only looked up, not loaded
  * again. Also gives the reference one IEEE double operation per arithmetic
  * step where R's own arithmetic rounds twice (the x87 unit of 32-bit x86).
  * C++, as the core's interface is; built with -I the package's installed
- * include folder (helper-probe.R). */
+ * include and testing folders (helper-probe.R). */
 
 /* As in the core: SSE2 on 32-bit x86, and no contraction anywhere. */
 #if defined(__i386__) && defined(__clang__)
@@ -20,7 +20,7 @@
 #pragma GCC optimize("fp-contract=off")
 #endif
 
-#include <quorvane_lookup.h> /* first: windows.h before R's headers */
+#include <quorvane_core_functions.h> /* first: windows.h before R's headers */
 #include <R.h>
 #include <Rinternals.h>
 #include <quorvane_types.h>
@@ -28,7 +28,7 @@
 typedef double (*fn7)(double, double, double, double, double, double, double);
 typedef double (*fn9)(double, double, double, double, double, double, double, double, double);
 
-/* The core's functions as the look-up header lists them: name and arity. */
+/* The core's functions as their one list gives them: name and arity. */
 static const struct { const char *name; int arity; } listed[] = {
 #define PROBE_LISTED(f, arity, symbol) {#f, arity},
     QUORVANE_CORE_FUNCTIONS(PROBE_LISTED)

@@ -1,19 +1,20 @@
 /*
- * Finds the core's functions (quorvane_types.h) in a library that the
- * process has already loaded, as native code that does not link the
- * package can: for instance, after R has loaded quorvane, with the path
- * that getLoadedDLLs()[["quorvane"]][["path"]] gives. The test probe, the
- * bench and the platform stage's driver find them with it.
+ * The package's own test code, not an interface: the one list of the
+ * core's functions (quorvane_types.h) and the look-up that finds them in
+ * the library R has loaded, by the path that
+ * getLoadedDLLs()[["quorvane"]][["path"]] gives. The test probe, the
+ * bench and the platform stage's driver include it; tools/lib.sh's
+ * core_functions reads the list. Installed under testing/, where the tests
+ * read it from the installed package, and outside the include folder.
  *
- * QUORVANE_CORE_FUNCTIONS is the one list of the core's functions: its
- * name in the source, its number of double arguments, and its symbol. The
- * functions have C++ linkage, as the package has shipped them since 0.2.0,
- * so the symbols are their Itanium C++ ABI names (g++, clang++ and
- * mingw-w64 alike: _Z, the name's length, the name, a d per double). The
- * developer tools read the list from this file as well.
+ * QUORVANE_CORE_FUNCTIONS: each function's name in the source, its number
+ * of double arguments, and its symbol. The functions have C++ linkage, as
+ * the package has shipped them since 0.2.0, so the symbols are their
+ * Itanium C++ ABI names (g++, clang++ and mingw-w64 alike: _Z, the name's
+ * length, the name, a d per double).
  */
-#ifndef QUORVANE_LOOKUP_H
-#define QUORVANE_LOOKUP_H
+#ifndef QUORVANE_CORE_FUNCTIONS_H
+#define QUORVANE_CORE_FUNCTIONS_H
 
 #include <cstring>
 /* windows.h before R's headers, which undefine its TRUE and FALSE */
