@@ -8,9 +8,10 @@
 # limit, or (Windows) show fused instructions. Each exp() met is also
 # compared with the correctly rounded one (MPFR): it must stay within the
 # target's ulp bound, and no search's result (findZ(),
-# instabilityQuantile()) may move. The counts measured go to
-# tools/platform/figures.md, where a change is reported, not failed
-# (tools/platform/verdict.R). A target whose tools cannot be installed says
+# instabilityQuantile()) may move. The counts measured are printed, with
+# any change from tools/platform/figures.md, which is reported, not failed
+# (tools/platform/verdict.R); the file is rewritten only with
+# QUORVANE_WRITE_FIGURES=true. A target whose tools cannot be installed says
 # "skipped" and why, and fails under QUORVANE_STRICT=true.
 #   QUORVANE_PLATFORM_TARGETS  narrows the targets, as a pattern (i686|s390x)
 set -eu

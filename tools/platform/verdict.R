@@ -7,9 +7,11 @@
 #   bound of its row in tools/platform/targets (this machine's, the
 #   reference's, within 1 ulp, as glibc documents);
 # - reported: the counts measured (cases, exp() arguments that differ, the
-#   NaN payloads kept), written as tables to FIGURES, which the
-#   maintainers' document links; where they differ from the FIGURES
-#   committed, the differences are printed, and the stage goes on.
+#   NaN payloads kept), printed as tables; where they differ from FIGURES
+#   (tools/platform/figures.md, which the maintainers' document links) the
+#   differences are printed too, and the stage goes on. FIGURES is written
+#   only with QUORVANE_WRITE_FIGURES=true, so that a run on another
+#   machine leaves the tracked file alone.
 #   Rscript verdict.R DIR FIGURES TARGETS
 args <- commandArgs(trailingOnly = TRUE)
 measured <- list.files(file.path(args[1], "figures"), pattern = "\\.rds$")
@@ -68,15 +70,20 @@ header <- c("<!-- Written by tools/platform.sh (tools/platform/verdict.R); do no
             sprintf("Targets: %s.", paste(names(figures), collapse = ", ")), "")
 committed <- if (file.exists(args[2])) readLines(args[2], warn = FALSE) else character()
 measuredLines <- c(header, tables)
+cat("platform: the figures measured:\n", sprintf("  %s\n", tables), sep = "")
 if (!identical(committed, measuredLines)) {
   gone <- setdiff(committed, measuredLines)
   new <- setdiff(measuredLines, committed)
-  cat(sprintf("platform: the figures differ from %s as committed (reported, not a failure):\n",
-              args[2]))
+  cat(sprintf("platform: the figures differ from %s (reported, not a failure):\n", args[2]))
   if (length(gone)) cat(sprintf("  was: %s\n", gone), sep = "")
   if (length(new)) cat(sprintf("  now: %s\n", new), sep = "")
 }
-writeLines(measuredLines, args[2])
+if (identical(Sys.getenv("QUORVANE_WRITE_FIGURES"), "true")) {
+  writeLines(measuredLines, args[2])
+  cat(sprintf("platform: figures written to %s\n", args[2]))
+} else {
+  cat(sprintf("platform: %s left as it is (QUORVANE_WRITE_FIGURES=true writes it)\n", args[2]))
+}
 
 # Must hold: the targets' exp() within their bounds, and no search moved.
 # The table is read by the names of its header line ("# target kind ...").
