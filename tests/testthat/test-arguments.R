@@ -82,3 +82,23 @@ test_that("a zero-length argument gives an empty result before any work", {
     expect_identical(do.call(outerInstabilityQuantile, given), numeric(0), label = name)
   }
 })
+
+test_that("every argument of both routines refuses two doubles with the user's call", {
+  routines <- list(
+    findZ = list(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
+                 step = 0.5, span = 1.1),
+    instabilityQuantile = list(alpha = 0.05, offset = 0.3, scale = 0.7, drift = 0.1,
+                               step = 0.5, shift = 0.2, spanSlope = 0.5, spanBase = 1.1,
+                               stages = 3))
+  for (routine in names(routines)) {
+    for (name in names(routines[[routine]])) {
+      given <- routines[[routine]]
+      given[[name]] <- c(given[[name]], 1)
+      call <- as.call(c(as.name(routine), given))
+      cnd <- callOf(eval(call))
+      expect_identical(cnd, call, label = paste(routine, name))
+      expect_identical(conditionMessage(tryCatch(eval(call), error = identity)),
+                       "Expecting a single value: [extent=2].", label = paste(routine, name))
+    }
+  }
+})
