@@ -51,11 +51,18 @@
 #'   `NA` or `NaN`.
 #' * `findZ()`: one value that converts to a double (double, integer,
 #'   logical, complex or raw; a factor gives its code), otherwise an error
-#'   of class `"Rcpp::not_compatible"`; `NA` and `NaN` go through the
-#'   search, whose every test then fails: 1.7976931348623155e308.
-#' * `instabilityQuantile()`: as `findZ()`; a `stages` of `NA` or `NaN`
-#'   runs no stage and gives 0, where `outerInstabilityQuantile()` gives
-#'   `NA`.
+#'   of class `"Rcpp::not_compatible"`. `NA` and `NaN` go through the
+#'   search. In `alpha`, `offset`, `scale`, `shift` or `drift` every test
+#'   then fails: 1.7976931348623155e308. In `step` or `span` the first
+#'   point is NaN, and so is the result after one test: `NA` for an `NA`
+#'   argument, `NaN` for `NaN` (on riscv64 `NaN` for both).
+#' * `instabilityQuantile()`: as `findZ()`, stage by stage. `NA` or `NaN`
+#'   in `alpha`, `offset`, `scale`, `drift` or `shift` gives
+#'   1.7976931348623155e308 for one stage, `Inf` for two and `NaN` for
+#'   three or more; in `step`, `spanSlope` or `spanBase`, `NA` for `NA`
+#'   and `NaN` for `NaN` (on riscv64 `NaN` for both), once a stage runs. A
+#'   `stages` of `NA` or `NaN` runs no stage and gives 0, where
+#'   `outerInstabilityQuantile()` gives `NA`.
 #' * `instabilityStages()`, `plotBound()`: one value each, as
 #'   `outerInstabilityQuantile()` and `exceedanceIntervals()`;
 #'   `plotBound()` stops on `NA`.

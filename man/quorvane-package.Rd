@@ -59,11 +59,18 @@ too.
 \code{NA} or \code{NaN}.
 \item \code{findZ()}: one value that converts to a double (double, integer,
 logical, complex or raw; a factor gives its code), otherwise an error
-of class \code{"Rcpp::not_compatible"}; \code{NA} and \code{NaN} go through the
-search, whose every test then fails: 1.7976931348623155e308.
-\item \code{instabilityQuantile()}: as \code{findZ()}; a \code{stages} of \code{NA} or \code{NaN}
-runs no stage and gives 0, where \code{outerInstabilityQuantile()} gives
-\code{NA}.
+of class \code{"Rcpp::not_compatible"}. \code{NA} and \code{NaN} go through the
+search. In \code{alpha}, \code{offset}, \code{scale}, \code{shift} or \code{drift} every test
+then fails: 1.7976931348623155e308. In \code{step} or \code{span} the first
+point is NaN, and so is the result after one test: \code{NA} for an \code{NA}
+argument, \code{NaN} for \code{NaN} (on riscv64 \code{NaN} for both).
+\item \code{instabilityQuantile()}: as \code{findZ()}, stage by stage. \code{NA} or \code{NaN}
+in \code{alpha}, \code{offset}, \code{scale}, \code{drift} or \code{shift} gives
+1.7976931348623155e308 for one stage, \code{Inf} for two and \code{NaN} for
+three or more; in \code{step}, \code{spanSlope} or \code{spanBase}, \code{NA} for \code{NA}
+and \code{NaN} for \code{NaN} (on riscv64 \code{NaN} for both), once a stage runs. A
+\code{stages} of \code{NA} or \code{NaN} runs no stage and gives 0, where
+\code{outerInstabilityQuantile()} gives \code{NA}.
 \item \code{instabilityStages()}, \code{plotBound()}: one value each, as
 \code{outerInstabilityQuantile()} and \code{exceedanceIntervals()};
 \code{plotBound()} stops on \code{NA}.

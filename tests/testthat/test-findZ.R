@@ -88,3 +88,18 @@ test_that("findZ agrees bit for bit with the reference over a grid", {
   got <- do.call(mapply, c(list(FUN = findZ), grid))
   expect_same_bits(got, do.call(findZRef, grid)$z, cases = grid)
 })
+
+test_that("an NA or NaN gives what ?quorvane says, by its position", {
+  # every test fails where the bound is NaN; a NaN step or span makes the
+  # first point NaN
+  at <- function(name, value) do.call(atWorked, c(list(findZ), stats::setNames(list(value), name)))
+  for (name in c("alpha", "offset", "scale", "shift", "drift")) {
+    for (value in list(NA, NA_real_, NaN)) {
+      expect_same_bits(at(name, value), maxBelow)
+    }
+  }
+  for (name in c("step", "span")) {
+    expect_true(is.nan(at(name, NaN)), label = name)
+    expect_true(is.na(at(name, NA_real_)), label = name)
+  }
+})
