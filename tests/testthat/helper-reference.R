@@ -8,17 +8,27 @@ sys.source(system.file("testing", "reference.R", package = "quorvane", mustWork 
 # double, and then differ in their last bit from one double operation.
 x87Arithmetic <- function() grepl("^i[3-6]86$", R.version$arch)
 
+# A scope in which the bound's code runs with other arithmetic operators
+# (a list of functions named "+", "-", "*" and "/"): each function the
+# bound is written in is rebound there, so that those it calls find the
+# operators too. test-helpers.R counts the operations that reach them.
+boundScope <- function(operators, env = parent.frame()) {
+  scope <- new.env(parent = env)
+  for (op in names(operators)) assign(op, operators[[op]], envir = scope)
+  for (f in c("boundShape", "boundAt", "boundArithmetic")) {
+    assign(f, `environment<-`(get(f, envir = env), scope), envir = scope)
+  }
+  scope
+}
+
 # Where R's arithmetic rounds twice (x87), the reference's +, -, * and /
 # become single double operations from the probe, so that it still rounds
 # every step as the core does. The bound's code is the package's own, run
-# with those operators in scope: each function the bound's arithmetic is
-# written in, found from the others through that scope.
+# with those operators in scope.
 if (x87Arithmetic()) {
-  sse2 <- new.env(parent = environment())
-  for (op in c("+", "-", "*", "/")) assign(op, sse2Operator(op), envir = sse2)
-  for (f in c("boundShape", "boundAt")) assign(f, `environment<-`(get(f), sse2), envir = sse2)
-  boundArithmetic <- `environment<-`(boundArithmetic, sse2)
+  sse2 <- boundScope(sapply(c("+", "-", "*", "/"), sse2Operator, simplify = FALSE))
+  boundArithmetic <- sse2$boundArithmetic
   findZRef <- `environment<-`(findZRef, sse2)
   instabilityQuantileRef <- `environment<-`(instabilityQuantileRef, sse2)
-  rm(sse2, op, f)
+  rm(sse2)
 }
