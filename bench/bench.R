@@ -46,7 +46,8 @@ timeIt <- function(expr, env = parent.frame()) {
   }
 }
 
-# The test suite's builder; the look-up header is installed with the package.
+# The test suite's builder; the core's list of functions and its look-up
+# (quorvane_core_functions.h) are installed with the package's test code.
 source(file.path("inst", "testing", "library.R"))
 coreTimes <- local({
   so <- buildLibrary("core_loop", file.path("bench", "core_loop.cpp"))
