@@ -49,9 +49,9 @@
 #' One point given as bare doubles (no names or other attributes), as
 #' [stats::uniroot()] and [stats::optimize()] pass it, goes straight to the
 #' arithmetic, with nothing checked, recycled or copied: R's own cost of the
-#' bound's 30 or so operations and two function calls, about that of two
-#' calls of [findZ()] whose search makes 37 tests. `make bench` prints the
-#' ratio.
+#' bound's 30 or so operations and two function calls, about one and a
+#' half calls of [findZ()] whose search makes 37 tests. `make bench` prints
+#' the ratio.
 #'
 #' @seealso `vignette("quorvane")`, whose first section gives the bound,
 #'   each parameter's role and the ranges where they make sense;

@@ -77,9 +77,9 @@ Nothing is checked beyond the types of the arguments.
 One point given as bare doubles (no names or other attributes), as
 \code{\link[stats:uniroot]{stats::uniroot()}} and \code{\link[stats:optimize]{stats::optimize()}} pass it, goes straight to the
 arithmetic, with nothing checked, recycled or copied: R's own cost of the
-bound's 30 or so operations and two function calls, about that of two
-calls of \code{\link[=findZ]{findZ()}} whose search makes 37 tests. \verb{make bench} prints the
-ratio.
+bound's 30 or so operations and two function calls, about one and a
+half calls of \code{\link[=findZ]{findZ()}} whose search makes 37 tests. \verb{make bench} prints
+the ratio.
 }
 
 \examples{
