@@ -56,9 +56,8 @@ boundAt <- function(z, shape, exponential = NULL, without = NULL, terms = FALSE)
   if (terms) return(list(first = t1, second = t2 * shape$steps))
   total <- (t2 * shape$steps) + t1
   # One test, 1 < total, caps: a NaN total stays NaN (NA in a logical index
-  # skips that element). A single point skips the index's cost.
-  if (length(total) == 1L) return(if (!is.na(total) && 1 < total) 1 else total)
-  total[1 < total] <- 1
+  # skips that element). A single point under the cap skips the index.
+  if (length(total) != 1L || is.na(total) || 1 < total) total[1 < total] <- 1
   total
 }
 

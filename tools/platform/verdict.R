@@ -70,7 +70,8 @@ header <- c("<!-- Written by tools/platform.sh (tools/platform/verdict.R); do no
             sprintf("Targets: %s.", paste(names(figures), collapse = ", ")), "")
 committed <- if (file.exists(args[2])) readLines(args[2], warn = FALSE) else character()
 measuredLines <- c(header, tables)
-cat("platform: the figures measured:\n", sprintf("  %s\n", tables), sep = "")
+cat("platform: the figures measured:\n", paste0(ifelse(nzchar(tables), "  ", ""), tables, "\n"),
+    sep = "")
 if (!identical(committed, measuredLines)) {
   gone <- setdiff(committed, measuredLines)
   new <- setdiff(measuredLines, committed)
