@@ -84,22 +84,22 @@ tailBound <- function(z, offset, scale, shift, drift, step, span) {
       is.double(span) && length(span) == 1L && is.null(attributes(span))) {
     return(boundAt(z, boundShape(offset, scale, shift, drift, step, span)))
   }
-  args <- list(z = z, offset = offset, scale = scale, shift = shift,
-               drift = drift, step = step, span = span)
-  for (name in names(args)) {
-    v <- args[[name]]
+  given <- list(z = z, offset = offset, scale = scale, shift = shift,
+                drift = drift, step = step, span = span)
+  for (name in names(given)) {
+    v <- given[[name]]
     if (!(is.numeric(v) || is.logical(v))) {
       stop(simpleError(sprintf("`%s` must be numeric, not %s", name, class(v)[1]),
                        sys.call()))
     }
   }
-  n <- lengths(args)
+  n <- lengths(given)
   if (any(n == 0L)) {
     return(numeric(0))
   }
-  full <- args[[which(n == max(n))[1]]]
+  full <- given[[which(n == max(n))[1]]]
   # Doubles before any arithmetic: integer products would overflow to NA.
-  a <- lapply(args, function(x) rep_len(as.double(x), max(n)))
+  a <- lapply(given, function(x) rep_len(as.double(x), max(n)))
   out <- boundArithmetic(a$z, a$offset, a$scale, a$shift, a$drift, a$step, a$span)
   attributes(out) <- attributes(full)
   out

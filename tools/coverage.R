@@ -6,9 +6,9 @@
 # a suggested package that is missing. R/RcppExports.R is generated, and
 # covr leaves it out.
 #   Rscript tools/coverage.R [R FILE...]   checks those files (all of R/ by default)
-args <- commandArgs(trailingOnly = TRUE)
+asked <- commandArgs(trailingOnly = TRUE)
 generated <- file.path("R", "RcppExports.R")
-files <- if (length(args)) args else setdiff(sort(Sys.glob(file.path("R", "*.R"))), generated)
+files <- if (length(asked)) asked else setdiff(sort(Sys.glob(file.path("R", "*.R"))), generated)
 
 # The functions each file defines, found by running the files in collation
 # (alphabetical) order, as the package is built: what a file adds to the
@@ -31,8 +31,8 @@ defined <- local({
 allNocov <- function(fun) {
   src <- as.character(utils::getSrcref(fun))
   if (!length(src)) return(FALSE)
-  body <- if (length(src) > 2L) src[-c(1L, length(src))] else src
-  code <- body[!grepl("^\\s*(#.*)?$", body)]
+  inner <- if (length(src) > 2L) src[-c(1L, length(src))] else src
+  code <- inner[!grepl("^\\s*(#.*)?$", inner)]
   length(code) > 0L && all(grepl("# nocov", code, fixed = TRUE))
 }
 

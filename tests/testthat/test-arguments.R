@@ -74,10 +74,10 @@ test_that("a block size that is not one positive number stops the call", {
 })
 
 test_that("a zero-length argument gives an empty result before any work", {
-  worked <- list(alpha = 0.05, offset = 0.3, scale = 0.7, drift = 0.1, step = 0.5,
+  oneSet <- list(alpha = 0.05, offset = 0.3, scale = 0.7, drift = 0.1, step = 0.5,
                  shift = 0.2, spanSlope = 0.5, spanBase = 1.1, stages = 3)
-  for (name in names(worked)) {
-    given <- worked
+  for (name in names(oneSet)) {
+    given <- oneSet
     given[[name]] <- numeric(0)
     expect_identical(do.call(outerInstabilityQuantile, given), numeric(0), label = name)
   }
@@ -94,10 +94,9 @@ test_that("every argument of both routines refuses two doubles with the user's c
     for (name in names(routines[[routine]])) {
       given <- routines[[routine]]
       given[[name]] <- c(given[[name]], 1)
-      call <- as.call(c(as.name(routine), given))
-      cnd <- callOf(eval(call))
-      expect_identical(cnd, call, label = paste(routine, name))
-      expect_identical(conditionMessage(tryCatch(eval(call), error = identity)),
+      userCall <- as.call(c(as.name(routine), given))
+      expect_identical(callOf(eval(userCall)), userCall, label = paste(routine, name))
+      expect_identical(conditionMessage(tryCatch(eval(userCall), error = identity)),
                        "Expecting a single value: [extent=2].", label = paste(routine, name))
     }
   }

@@ -43,18 +43,18 @@ test_that("tailBound recycles, converts and keeps attributes as dnorm() does", {
 })
 
 test_that("a type error names the argument and the user's call", {
-  args <- list(z = 2, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1, step = 0.5,
-               span = 1.1)
+  oneSet <- list(z = 2, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1, step = 0.5,
+                 span = 1.1)
   bad <- list(character = "2", factor = factor(2), NULL = NULL, complex = 2i, list = list(2))
-  for (name in names(args)) {
+  for (name in names(oneSet)) {
     for (type in names(bad)) {
-      given <- args
+      given <- oneSet
       given[name] <- list(bad[[type]])
-      call <- as.call(c(quote(tailBound), given))
-      cnd <- tryCatch(eval(call), error = identity)
+      userCall <- as.call(c(quote(tailBound), given))
+      cnd <- tryCatch(eval(userCall), error = identity)
       expect_identical(conditionMessage(cnd), sprintf("`%s` must be numeric, not %s", name, type),
                        label = paste(name, type))
-      expect_identical(conditionCall(cnd), call, label = paste(name, type))
+      expect_identical(conditionCall(cnd), userCall, label = paste(name, type))
     }
   }
 })
