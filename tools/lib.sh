@@ -4,8 +4,8 @@
 # (ip_, rs_, co_, pool_), so that no caller's variable is overwritten.
 
 # without MESSAGE: a check that cannot run for want of a tool says so; it
-# passes outside strict mode, and fails under QUORVANE_STRICT=true (CI and
-# make test), where nothing may pass unrun.
+# passes outside strict mode, and fails under QUORVANE_STRICT=true (CI,
+# make test and make quick), where nothing may pass unrun.
 without() {
   if [ "${QUORVANE_STRICT:-}" = true ]; then
     echo "$1: fails under QUORVANE_STRICT=true"; return 1
