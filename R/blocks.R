@@ -15,11 +15,12 @@ blockSize <- function() {
 
 # At most this many blocks a chunk: a chunk is one future's work, and what a
 # future carries and returns is held in the main process while it runs.
-maxChunkBlocks <- 16
+maxChunkBlocks <- 4
 
 # The number of sets in a chunk of n sets for this many workers: a few
 # chunks a worker, so that a slow one is waited on briefly, but never more
-# than maxChunkBlocks blocks. Option quorvane.chunkSize overrides it.
+# than maxChunkBlocks blocks (all of them, for an unknown or infinite
+# number of workers). Option quorvane.chunkSize overrides it.
 chunkSize <- function(n, workers) {
   size <- getOption("quorvane.chunkSize")
   if (!is.null(size)) {
@@ -28,9 +29,9 @@ chunkSize <- function(n, workers) {
     }
     return(min(floor(size), max(n, 1)))
   }
-  bs <- blockSize()
-  blocks <- if (is.finite(workers)) ceiling(n / (4 * workers * bs)) else maxChunkBlocks
-  min(max(blocks, 1) * bs, maxChunkBlocks * bs, max(n, 1))
+  most <- maxChunkBlocks * blockSize()
+  if (is.finite(workers)) most <- min(most, ceiling(n / (4 * workers)))
+  max(1, min(most, n))
 }
 
 # The workers of the current plan, 1 without future.

@@ -7,18 +7,18 @@ gridFixture <- list(alpha = c(0.05, NA, 0, 1), offset = c(0.3, -0),
                     scale = c(0.7, 0, 0.1), shift = c(0.2, 40, NaN, 1e300),
                     drift = c(0.1, -0.1), step = 0.5, span = c(1.1, 200, 5e-324))
 
-expandedThresholds <- function(levels) {
-  do.call(threshold, unname(as.list(expand.grid(levels, KEEP.OUT.ATTRS = FALSE))))
+expandedThresholds <- function(axes) {
+  do.call(threshold, unname(as.list(expand.grid(axes, KEEP.OUT.ATTRS = FALSE))))
 }
 
 rscript <- function() file.path(R.home("bin"), "Rscript")
 
 # A script for a child R process that loads quorvane from this library.
 childScript <- function(lines) {
-  file <- tempfile(fileext = ".R")
+  scriptFile <- tempfile(fileext = ".R")
   writeLines(c(sprintf(".libPaths(c(%s, .libPaths()))", deparse(dirname(find.package("quorvane")))),
-               "suppressPackageStartupMessages(library(quorvane))", lines), file)
-  file
+               "suppressPackageStartupMessages(library(quorvane))", lines), scriptFile)
+  scriptFile
 }
 
 waitFor <- function(condition, seconds = 60) {
@@ -52,11 +52,11 @@ test_that("thresholdGrid() is threshold() over expand.grid(), bit for bit, at an
 })
 
 test_that("a grid position far beyond the integers gives expand.grid()'s set", {
-  levels <- list(a = as.double(1:1000), b = as.double(1:1000), c = as.double(1:1000),
-                 d = as.double(1:7))
+  axes <- list(a = as.double(1:1000), b = as.double(1:1000), c = as.double(1:1000),
+               d = as.double(1:7))
   # position 1 + (i - 1) + 1000 (j - 1) + 10^6 (k - 1) + 10^9 (l - 1)
   at <- 1 + 998 + 1000 * 4 + 1e6 * 999 + 1e9 * 6
-  expect_identical(quorvane:::gridSetsAt(levels, c(1, at, 7e9)),
+  expect_identical(quorvane:::gridSetsAt(axes, c(1, at, 7e9)),
                    list(a = c(1, 999, 1000), b = c(1, 5, 1000), c = c(1, 1000, 1000),
                         d = c(1, 7, 7)))
 })
@@ -101,8 +101,8 @@ test_that("one progress step a chunk, in the calling process, as each chunk is w
 test_that("with path, a second call computes only the chunks missing or unreadable", {
   withr::local_options(quorvane.chunkSize = 100)
   path <- withr::local_tempdir()
-  args <- c(unname(gridFixture), list(path = path))
-  first <- do.call(thresholdGrid, args)
+  callArgs <- c(unname(gridFixture), list(path = path))
+  first <- do.call(thresholdGrid, callArgs)
   expect_identical(first$chunks, 6)
   expect_identical(first$computed, as.double(1:6))
   expect_identical(first$missing, numeric(0))
@@ -117,12 +117,12 @@ test_that("with path, a second call computes only the chunks missing or unreadab
   writeBin(1, file.path(path, "chunk-000004.bin-1234.part"))
   expect_warning(part <- readThresholds(path), "2 of the 6 chunks read are not in `path` \\(3, 6\\)")
   expect_true(all(is.na(part[c(201:300, 501:576)])) && all(part[401:500] == 42))
-  again <- do.call(thresholdGrid, args)
+  again <- do.call(thresholdGrid, callArgs)
   expect_identical(again$computed, c(3, 6))
   expect_identical(readThresholds(path)[-(401:500)], whole[-(401:500)])
   # the sentinels stay: a whole file is never computed again
   expect_identical(as.vector(readThresholds(path))[401:500], rep(42, 100))
-  expect_identical(do.call(thresholdGrid, args)$computed, numeric(0))
+  expect_identical(do.call(thresholdGrid, callArgs)$computed, numeric(0))
 })
 
 test_that("a path made for another grid, or by another version, is refused", {
@@ -176,11 +176,11 @@ test_that("a run killed part way resumes with only what was missing", {
   kept <- list.files(path, "^chunk-[0-9]+[.]bin$")
   expect_true(length(kept) >= 1 && length(kept) < 12)
   withr::local_options(quorvane.chunkSize = 5000)
-  args <- eval(parse(text = sprintf("list(%s)", grid)))
-  resumed <- do.call(thresholdGrid, c(args, list(path = path)))
+  callArgs <- eval(parse(text = sprintf("list(%s)", grid)))
+  resumed <- do.call(thresholdGrid, c(callArgs, list(path = path)))
   expect_identical(resumed$computed,
                    setdiff(as.double(1:12), as.numeric(sub("chunk-0*([0-9]+)[.]bin", "\\1", kept))))
-  expect_identical(readThresholds(path), do.call(thresholdGrid, args))
+  expect_identical(readThresholds(path), do.call(thresholdGrid, callArgs))
 })
 
 test_that("an interrupt keeps the chunks written, and without path says what was lost", {
@@ -192,20 +192,20 @@ test_that("an interrupt keeps the chunks written, and without path says what was
   for (kept in c(TRUE, FALSE)) {
     path <- tempfile()
     pidFile <- tempfile()
-    message <- tempfile()
+    messageFile <- tempfile()
     call <- sprintf("thresholdGrid(%s%s)", grid, if (kept) sprintf(", path = %s", deparse(path)) else "")
     script <- childScript(c("options(quorvane.chunkSize = 10000)",
                             sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(pidFile)),
                             sprintf("r <- tryCatch(%s, error = conditionMessage)", call),
                             sprintf("writeLines(if (is.character(r)) r else 'done', %s)",
-                                    deparse(message))))
+                                    deparse(messageFile))))
     system2(rscript(), script, wait = FALSE, stdout = FALSE, stderr = FALSE)
     expect_true(waitFor(function() file.exists(pidFile)))
     Sys.sleep(if (kept) 0 else 1.5)
     if (kept) expect_true(waitFor(function() length(list.files(path, "^chunk-[0-9]+[.]bin$")) >= 1))
     tools::pskill(as.integer(readLines(pidFile)), tools::SIGINT)
-    expect_true(waitFor(function() file.exists(message)))
-    said <- readLines(message)
+    expect_true(waitFor(function() file.exists(messageFile)))
+    said <- readLines(messageFile)
     if (kept) {
       expect_match(said, "interrupted with [0-9]+ of the 100 chunks asked for written; they are kept")
       written <- as.integer(sub("interrupted with ([0-9]+) .*", "\\1", said))
@@ -213,7 +213,7 @@ test_that("an interrupt keeps the chunks written, and without path says what was
     } else {
       expect_match(said, "interrupted with [0-9]+ of 100 chunks done, now lost; with `path`")
     }
-    unlink(c(path, pidFile, message), recursive = TRUE)
+    unlink(c(path, pidFile, messageFile), recursive = TRUE)
   }
 })
 
@@ -232,9 +232,9 @@ test_that("chunks = splits a grid over processes whose pieces readThresholds() j
     done[task] <- tempfile()
     # each task takes every second chunk, as an array's task would by its id
     script <- childScript(c("options(quorvane.chunkSize = 100)",
-                            sprintf("args <- c(unname(readRDS(%s)), list(path = %s, chunks = seq(%d, 6, by = 2)))",
+                            sprintf("callArgs <- c(unname(readRDS(%s)), list(path = %s, chunks = seq(%d, 6, by = 2)))",
                                     deparse(fixture), deparse(path), task),
-                            "r <- do.call(thresholdGrid, args)",
+                            "r <- do.call(thresholdGrid, callArgs)",
                             sprintf("writeLines(format(r$computed), %s)", deparse(done[task]))))
     system2(rscript(), script, wait = FALSE, stdout = FALSE, stderr = FALSE)
   }
