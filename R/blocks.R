@@ -17,10 +17,10 @@ blockSize <- function() {
 # future carries and returns is held in the main process while it runs.
 maxChunkBlocks <- 4
 
-# The number of sets in a chunk of n sets for this many workers: a few
-# chunks a worker, so that a slow one is waited on briefly, but never more
-# than maxChunkBlocks blocks (all of them, for an unknown or infinite
-# number of workers). Option quorvane.chunkSize overrides it.
+# The number of sets in a chunk of n sets for this many workers: eight
+# chunks a worker, so that the last ones leave workers idle only briefly,
+# but never more than maxChunkBlocks blocks (all of them, for an unknown or
+# infinite number of workers). Option quorvane.chunkSize overrides it.
 chunkSize <- function(n, workers) {
   size <- getOption("quorvane.chunkSize")
   if (!is.null(size)) {
@@ -30,7 +30,7 @@ chunkSize <- function(n, workers) {
     return(min(floor(size), max(n, 1)))
   }
   most <- maxChunkBlocks * blockSize()
-  if (is.finite(workers)) most <- min(most, ceiling(n / (4 * workers)))
+  if (is.finite(workers)) most <- min(most, ceiling(n / (8 * workers)))
   max(1, min(most, n))
 }
 

@@ -120,7 +120,10 @@ readThresholds <- function(path, chunks = NULL) {
     warning(simpleWarning(sprintf("%d of the %d chunks read are not in `path` (%s): their thresholds are NA",
                                   length(absent), length(todo), chunkList(absent)), call))
   }
-  if (is.null(chunks)) return(gridArray(out, m$levels))
+  if (is.null(chunks)) {
+    attributes(out) <- gridAttributes(m$levels)
+    return(out)
+  }
   sets <- gridSetsAt(m$levels, ids)
   data.frame(set = ids, sets, threshold = out)
 }
@@ -149,9 +152,8 @@ gridSetsAt <- function(grid, ids) {
   a
 }
 
-gridArray <- function(values, grid) {
-  array(values, dim = lengths(grid), dimnames = lapply(grid, as.character))
-}
+# The array's attributes, set on the result itself: array() would copy it.
+gridAttributes <- function(grid) list(dim = lengths(grid), dimnames = lapply(grid, as.character))
 
 gridSets <- function(grid) prod(as.double(lengths(grid)))
 
@@ -180,7 +182,8 @@ gridInMemory <- function(grid, chunks, call) {
                                                "call resumes"), done, count), call))
              })
   }
-  gridArray(out, grid)
+  attributes(out) <- gridAttributes(grid)
+  out
 }
 
 gridOnDisk <- function(grid, path, chunks, call) {

@@ -249,3 +249,29 @@ test_that("chunks = splits a grid over processes whose pieces readThresholds() j
   expect_identical(part, data.frame(set = rows, grid[rows, ], threshold = whole[rows],
                                     row.names = NULL))
 })
+
+test_that("with one worker the chunks run in the calling process, with more in the workers", {
+  skip_if_not_installed("future")
+  pids <- withr::local_tempfile()
+  # set before the workers start, which inherit it
+  withr::local_envvar(QUORVANE_TEST_PIDS = pids)
+  suppressMessages(trace("runChunk", where = asNamespace("quorvane"), print = FALSE,
+                         tracer = quote(cat(Sys.getpid(), "\n", append = TRUE,
+                                            file = Sys.getenv("QUORVANE_TEST_PIDS")))))
+  on.exit(suppressMessages(untrace("runChunk", where = asNamespace("quorvane"))), add = TRUE)
+  oplan <- future::plan()
+  on.exit(future::plan(oplan), add = TRUE)
+  withr::local_options(quorvane.blockSize = 5)
+  cases <- stretchCases(100, 35)
+  expected <- do.call(threshold, unname(as.list(cases)))
+  for (workers in 1:2) {
+    future::plan(future::multisession, workers = workers)
+    unlink(pids)
+    expect_identical(do.call(threshold, unname(as.list(cases))), expected)
+    ran <- scan(pids, quiet = TRUE)
+    # 100 sets, eight chunks a worker of at most 100 / 8 sets
+    expect_length(ran, if (workers == 1) 8L else 15L)
+    expect_identical(ran == Sys.getpid(), rep(workers == 1, length(ran)),
+                     label = paste(workers, "workers"))
+  }
+})
