@@ -259,6 +259,11 @@ test_that("with one worker the chunks run in the calling process, with more in t
                          tracer = quote(cat(Sys.getpid(), "\n", append = TRUE,
                                             file = Sys.getenv("QUORVANE_TEST_PIDS")))))
   on.exit(suppressMessages(untrace("runChunk", where = asNamespace("quorvane"))), add = TRUE)
+  # and the futures made, in this process
+  suppressMessages(trace("future", where = asNamespace("future"), print = FALSE,
+                         tracer = quote(options(quorvane.testFutures =
+                                                  getOption("quorvane.testFutures") + 1))))
+  on.exit(suppressMessages(untrace("future", where = asNamespace("future"))), add = TRUE)
   oplan <- future::plan()
   on.exit(future::plan(oplan), add = TRUE)
   withr::local_options(quorvane.blockSize = 5)
@@ -267,10 +272,13 @@ test_that("with one worker the chunks run in the calling process, with more in t
   for (workers in 1:2) {
     future::plan(future::multisession, workers = workers)
     unlink(pids)
+    withr::local_options(quorvane.testFutures = 0)
     expect_identical(do.call(threshold, unname(as.list(cases))), expected)
     ran <- scan(pids, quiet = TRUE)
-    # 100 sets, eight chunks a worker of at most 100 / 8 sets
+    # 100 sets, eight chunks a worker of at most 100 / 8 sets, one future
+    # each on more than one worker
     expect_length(ran, if (workers == 1) 8L else 15L)
+    expect_identical(getOption("quorvane.testFutures"), if (workers == 1) 0 else 15)
     expect_identical(ran == Sys.getpid(), rep(workers == 1, length(ran)),
                      label = paste(workers, "workers"))
   }
