@@ -104,8 +104,12 @@ runChunks <- function(todo, job, fun, deliver, workers = planWorkers()) {
   }
   inFlight <- list()
   keys <- integer(0)
-  # futures left running by an error or an interrupt are cancelled
-  on.exit(for (f in inFlight) try(future::cancel(f), silent = TRUE), add = TRUE)
+  # futures left running by an error or an interrupt are cancelled, and
+  # their outcome collected, so that the workers are free for the next call
+  on.exit(for (f in inFlight) {
+    try(future::cancel(f), silent = TRUE)
+    try(suppressWarnings(future::value(f, signal = FALSE)), silent = TRUE)
+  }, add = TRUE)
   nextChunk <- 1L
   limit <- if (is.finite(workers)) workers else 64
   while (nextChunk <= length(todo) || length(inFlight)) {

@@ -193,25 +193,31 @@ test_that("an interrupt keeps the chunks written, and without path says what was
     path <- tempfile()
     pidFile <- tempfile()
     messageFile <- tempfile()
-    call <- sprintf("thresholdGrid(%s%s)", grid, if (kept) sprintf(", path = %s", deparse(path)) else "")
+    sweepCall <- sprintf("thresholdGrid(%s%s)", grid,
+                         if (kept) sprintf(", path = %s", deparse(path)) else "")
+    # with path on two workers, after which the workers must serve the next call
     script <- childScript(c("options(quorvane.chunkSize = 10000)",
+                            if (kept) "future::plan(future::multisession, workers = 2)",
                             sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(pidFile)),
-                            sprintf("r <- tryCatch(%s, error = conditionMessage)", call),
-                            sprintf("writeLines(if (is.character(r)) r else 'done', %s)",
+                            sprintf("r <- tryCatch(%s, error = conditionMessage)", sweepCall),
+                            "again <- thresholdGrid(0.05, 0.3, 0.7, 1:20, 0.1, 0.5, 1.1)",
+                            "same <- identical(as.vector(again), threshold(0.05, 0.3, 0.7, 1:20, 0.1, 0.5, 1.1))",
+                            sprintf("writeLines(c(if (is.character(r)) r else 'done', same), %s)",
                                     deparse(messageFile))))
     system2(rscript(), script, wait = FALSE, stdout = FALSE, stderr = FALSE)
     expect_true(waitFor(function() file.exists(pidFile)))
     Sys.sleep(if (kept) 0 else 1.5)
     if (kept) expect_true(waitFor(function() length(list.files(path, "^chunk-[0-9]+[.]bin$")) >= 1))
     tools::pskill(as.integer(readLines(pidFile)), tools::SIGINT)
-    expect_true(waitFor(function() file.exists(messageFile)))
+    expect_true(waitFor(function() file.exists(messageFile) && length(readLines(messageFile)) == 2L))
     said <- readLines(messageFile)
+    expect_identical(said[2], "TRUE")
     if (kept) {
-      expect_match(said, "interrupted with [0-9]+ of the 100 chunks asked for written; they are kept")
-      written <- as.integer(sub("interrupted with ([0-9]+) .*", "\\1", said))
+      expect_match(said[1], "interrupted with [0-9]+ of the 100 chunks asked for written; they are kept")
+      written <- as.integer(sub("interrupted with ([0-9]+) .*", "\\1", said[1]))
       expect_identical(length(list.files(path, "^chunk-[0-9]+[.]bin$")), written)
     } else {
-      expect_match(said, "interrupted with [0-9]+ of 100 chunks done, now lost; with `path`")
+      expect_match(said[1], "interrupted with [0-9]+ of 100 chunks done, now lost; with `path`")
     }
     unlink(c(path, pidFile, messageFile), recursive = TRUE)
   }
