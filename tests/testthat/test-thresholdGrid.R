@@ -200,6 +200,7 @@ test_that("an interrupt keeps the chunks written, and without path says what was
                             if (kept) "future::plan(future::multisession, workers = 2)",
                             sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(pidFile)),
                             sprintf("r <- tryCatch(%s, error = conditionMessage)", sweepCall),
+                            "options(quorvane.chunkSize = 5)",
                             "again <- thresholdGrid(0.05, 0.3, 0.7, 1:20, 0.1, 0.5, 1.1)",
                             "same <- identical(as.vector(again), threshold(0.05, 0.3, 0.7, 1:20, 0.1, 0.5, 1.1))",
                             sprintf("writeLines(c(if (is.character(r)) r else 'done', same), %s)",
