@@ -68,7 +68,7 @@ thresholdGrid <- function(alpha, offset, scale, shift, drift, step, span,
                           path = NULL, chunks = NULL) {
   call <- sys.call()
   grid <- gridLevels(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
-                            drift = drift, step = step, span = span), call)
+                          drift = drift, step = step, span = span), call)
   withUserCall(if (is.null(path)) gridInMemory(grid, chunks, call)
                else gridOnDisk(grid, path, chunks, call), call)
 }
