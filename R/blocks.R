@@ -64,18 +64,19 @@ runBlocks <- function(p, fun) {
   # chunk a worker is held here
   job <- function(k) {
     ids <- positions((k - 1) * size + 1, min(p$n, k * size))
-    list(a = setsAt(p, ids), ids = ids)
+    list(a = setsAt(p, ids), ids = ids, block = blockSize())
   }
   runChunks(seq_len(count), job, fun, function(k, value) out[[k]] <<- value, workers)
   unlist(out, recursive = FALSE, use.names = FALSE)
 }
 
 # A chunk's work, where it runs: its sets are job$a, or built there from
-# the grid's levels (job$levels), then taken a block at a time. The list
-# of block results.
+# the grid's levels (job$levels), then taken a block (job$block, the
+# caller's block size: a worker has options of its own) at a time. The
+# list of block results.
 runChunk <- function(job, fun) {
   ids <- if (is.null(job$ids)) positions(job$first, job$last) else job$ids
-  bs <- blockSize()
+  bs <- job$block
   starts <- seq.int(1L, length(ids), by = bs)
   lapply(starts, function(s) {
     i <- s:min(length(ids), s + bs - 1L)

@@ -160,7 +160,9 @@ gridSets <- function(grid) prod(as.double(lengths(grid)))
 # A chunk's job: the levels and its first and last positions, so that its
 # sets are made where it runs.
 gridJob <- function(grid, size, n) {
-  function(k) list(levels = grid, first = (k - 1) * size + 1, last = min(n, k * size))
+  block <- blockSize()
+  function(k) list(levels = grid, first = (k - 1) * size + 1, last = min(n, k * size),
+                   block = block)
 }
 
 gridInMemory <- function(grid, chunks, call) {
