@@ -1,8 +1,8 @@
-# Sets are worked through in blocks, so that the memory a call takes beyond
-# its result does not grow with the number of sets, and the blocks are
-# mapped with future.apply where it is installed, so that the user's
-# future::plan() decides where they run. A set's result depends on that
-# set alone, so it is the same whatever the plan and the block size.
+# Sets are worked through in blocks, so that the search's memory does not
+# grow with the number of sets, and blocks are sent out in chunks of many
+# blocks, one future each, so that the user's future::plan() decides where
+# they run. A set's result depends on that set alone, so it is the same
+# whatever the plan, the block size and the chunk size.
 
 # The number of sets in a block: option quorvane.blockSize, 65536 by default.
 blockSize <- function() {
@@ -13,49 +13,129 @@ blockSize <- function() {
   as.integer(min(size, .Machine$integer.max))
 }
 
+# At most this many blocks a chunk: a chunk is one future's work, and what a
+# future carries and returns is held in the main process while it runs.
+maxChunkBlocks <- 4
+
+# The number of sets in a chunk of n sets for this many workers: eight
+# chunks a worker, so that the last ones leave workers idle only briefly,
+# but never more than maxChunkBlocks blocks (all of them, for an unknown or
+# infinite number of workers). Option quorvane.chunkSize overrides it.
+chunkSize <- function(n, workers) {
+  size <- getOption("quorvane.chunkSize")
+  if (!is.null(size)) {
+    if (!(is.numeric(size) && length(size) == 1L && !is.na(size) && size >= 1)) {
+      stop("option quorvane.chunkSize must be one positive number")
+    }
+    return(min(floor(size), max(n, 1)))
+  }
+  most <- maxChunkBlocks * blockSize()
+  if (is.finite(workers)) most <- min(most, ceiling(n / (8 * workers)))
+  max(1, min(most, n))
+}
+
+# The workers of the current plan, 1 without future.
+planWorkers <- function() {
+  if (!requireNamespace("future", quietly = TRUE)) return(1)
+  future::nbrOfWorkers()
+}
+
+# Positions first..last, as integers where they fit, so that a set's
+# position prints as R prints an index.
+positions <- function(first, last) {
+  if (last <= .Machine$integer.max) seq.int(as.integer(first), as.integer(last))
+  else seq(first, last)
+}
+
 # fun(a, ids) for each block: a, the block's sets as setsAt() gives them;
 # ids, their positions in the whole call. Returns the list of results, in
-# block order; an error or warning gets the user's call. One block runs here and now; more are mapped with
-# future.apply where installed, with progress through progressr, one step
-# a block. Nothing here draws random numbers, so no seed is needed.
+# block order; an error or warning gets the user's call.
 mapBlocks <- function(p, fun, call) {
   withUserCall(runBlocks(p, fun), call)
 }
 
 runBlocks <- function(p, fun) {
-  size <- blockSize()
-  nb <- (p$n - 1L) %/% size + 1L
-  if (nb == 1L) return(list(fun(setsAt(p, seq_len(p$n)), seq_len(p$n))))
-  ids <- function(b) seq.int((b - 1L) * size + 1L, min(p$n, b * size))
-  step <- if (requireNamespace("progressr", quietly = TRUE)) {
-    progressr::progressor(steps = nb)
-  } else {
-    function(...) invisible() # nocov: only without progressr
+  if (p$n <= blockSize()) return(list(fun(setsAt(p, seq_len(p$n)), seq_len(p$n))))
+  workers <- planWorkers()
+  size <- chunkSize(p$n, workers)
+  count <- ceiling(p$n / size)
+  out <- vector("list", count)
+  # a chunk's sets are built only when it is sent, so that at most one
+  # chunk a worker is held here
+  job <- function(k) {
+    ids <- positions((k - 1) * size + 1, min(p$n, k * size))
+    list(a = setsAt(p, ids), ids = ids, block = blockSize())
   }
-  if (requireNamespace("future.apply", quietly = TRUE) &&
-      !inherits(future::plan(), "sequential")) {
-    # each future carries its own block's sets, not every argument in full
-    blocks <- lapply(seq_len(nb), function(b) list(a = setsAt(p, ids(b)), ids = ids(b)))
-    return(future.apply::future_lapply(blocks, blockRunner(fun, step), future.seed = FALSE,
-                                       future.chunk.size = 1L))
-  }
-  lapply(seq_len(nb), function(b) {
-    i <- ids(b)
-    out <- fun(setsAt(p, i), i)
-    step()
-    out
+  runChunks(seq_len(count), job, fun, function(k, value) out[[k]] <<- value, workers)
+  unlist(out, recursive = FALSE, use.names = FALSE)
+}
+
+# A chunk's work, where it runs: its sets are job$a, or built there from
+# the grid's levels (job$levels), then taken a block (job$block, the
+# caller's block size: a worker has options of its own) at a time. The
+# list of block results.
+runChunk <- function(job, fun) {
+  ids <- if (is.null(job$ids)) positions(job$first, job$last) else job$ids
+  bs <- job$block
+  starts <- seq.int(1L, length(ids), by = bs)
+  lapply(starts, function(s) {
+    i <- s:min(length(ids), s + bs - 1L)
+    a <- if (is.null(job$levels)) lapply(job$a, `[`, i) else gridSetsAt(job$levels, ids[i])
+    fun(a, ids[i])
   })
 }
 
-# A block's work as a function whose environment holds only fun and step: a
-# future carries a function with its environment, and this one must not
-# carry the whole call's arguments.
-blockRunner <- function(fun, step) {
-  force(fun)
-  force(step)
-  function(block) {
-    out <- fun(block$a, block$ids)
-    step()
-    out
+# Runs the chunks `todo`: job(k) gives chunk k's job, fun the block's work;
+# deliver(k, value) gets each chunk's list of block results in the calling
+# process as it arrives, with one progress step. Under a plan of more
+# than one worker, each chunk is one future and at most `workers` are in
+# flight; otherwise the chunks run here, one after another.
+runChunks <- function(todo, job, fun, deliver, workers = planWorkers()) {
+  tick <- if (length(todo) > 1L && requireNamespace("progressr", quietly = TRUE)) {
+    progressr::progressor(steps = length(todo))
+  } else {
+    function(...) invisible()
   }
+  if (workers <= 1 || length(todo) <= 1L) {
+    for (k in todo) {
+      deliver(k, runChunk(job(k), fun))
+      tick()
+    }
+    return(invisible())
+  }
+  inFlight <- list()
+  keys <- integer(0)
+  # futures left running by an error or an interrupt are cancelled, and
+  # their outcome collected, so that the workers are free for the next call
+  on.exit(for (f in inFlight) {
+    try(future::cancel(f), silent = TRUE)
+    try(suppressWarnings(future::value(f, signal = FALSE)), silent = TRUE)
+  }, add = TRUE)
+  nextChunk <- 1L
+  limit <- if (is.finite(workers)) workers else 64
+  while (nextChunk <= length(todo) || length(inFlight)) {
+    while (nextChunk <= length(todo) && length(inFlight) < limit) {
+      k <- todo[nextChunk]
+      globals <- list(runChunk = runChunk, job = job(k), fun = fun)
+      inFlight[[length(inFlight) + 1L]] <- future::future(runChunk(job, fun), globals = globals,
+                                                          packages = "quorvane", seed = FALSE)
+      keys <- c(keys, k)
+      rm(globals)
+      nextChunk <- nextChunk + 1L
+    }
+    done <- which(vapply(inFlight, future::resolved, TRUE))
+    if (!length(done)) {
+      Sys.sleep(0.01)
+      next
+    }
+    for (d in rev(done)) {
+      value <- future::value(inFlight[[d]])
+      k <- keys[d]
+      inFlight[[d]] <- NULL
+      keys <- keys[-d]
+      deliver(k, value)
+      tick()
+    }
+  }
+  invisible()
 }

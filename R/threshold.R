@@ -14,15 +14,24 @@
 #'   sets are computed as if alone.
 #'
 #' @section Sweeps:
-#' The sets are worked through in blocks of `getOption("quorvane.blockSize",
-#' 65536)`, so that the memory a call takes beyond its arguments and result
-#' does not grow with the number of sets. Where the future.apply package is
-#' installed and a [future::plan()] other than sequential is set, the blocks
-#' are mapped on that plan (multisession, a cluster, a batch scheduler):
-#' the result is identical, bit for bit, whatever the plan and the block
-#' size. Progress is reported through progressr, one step a block: wrap the
-#' call in `progressr::with_progress()` to see it. The package never sets a
-#' plan. `vignette("quorvane")` shows a sweep of 10^8 sets.
+#' For a grid, [thresholdGrid()] makes each set from its position where it
+#' is computed, keeps chunks on disk and resumes; `threshold()` takes sets
+#' of any shape. The sets are searched in blocks of
+#' `getOption("quorvane.blockSize", 65536)`, and where the future package
+#' is installed and the [future::plan()] has more than one worker, sent out
+#' in chunks of a few blocks, one future each, a few chunks a worker of
+#' [future::nbrOfWorkers()] and at most one in flight a worker; each
+#' chunk's sets are cut from the arguments only when it is sent. With one
+#' worker (or sequential) the blocks run in the calling process. The
+#' result is identical, bit for bit, whatever the plan, block and chunk
+#' size. Memory beyond the arguments (which the caller holds) and the
+#' result does not grow with the number of sets: one block's search, and
+#' under a plan the chunks in flight, about 60 bytes a set of a chunk (some
+#' 15 MB a worker). Progress is reported through progressr, one step a
+#' chunk, in the calling process as each chunk's result arrives: wrap the
+#' call in `progressr::with_progress()`, or under `Rscript` call
+#' `progressr::handlers(global = TRUE)` first. The package never sets a
+#' plan.
 #'
 #' @seealso [exceedanceIntervals()] for every stretch; [findZ()], the
 #'   package's fixed bisection; [outerInstabilityQuantile()], the threshold

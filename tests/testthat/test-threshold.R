@@ -63,7 +63,7 @@ test_that("results are the same whatever the block size", {
 })
 
 test_that("a sweep under a multisession plan is the sequential sweep, with progress", {
-  skip_if_not_installed("future.apply")
+  skip_if_not_installed("future")
   skip_if_not_installed("progressr")
   cases <- stretchCases(200, 34)
   args <- unname(as.list(cases))

@@ -1,0 +1,286 @@
+#' The threshold of every set of a grid, kept on disk and resumed
+#'
+#' [threshold()] at every combination of the levels given, the first
+#' argument varying fastest, as [expand.grid()] orders them: each value is
+#' bit for bit `threshold()` of its set. The sets are made from their
+#' positions where they are computed, a chunk at a time, so nothing of the
+#' grid's size is built or sent, beyond the result itself.
+#'
+#' @param alpha,offset,scale,shift,drift,step,span Each a numeric vector
+#'   of levels (`NA` allowed: its sets give `NA`).
+#' @param path `NULL`, or a directory that keeps the sweep: a manifest of
+#'   the grid, the chunk size and the package version, and one file a
+#'   chunk, each written when its chunk is done (to a temporary file, then
+#'   renamed). A later call with the same `path` computes only the chunks
+#'   that are missing or unreadable; a `path` made for another grid, or by
+#'   another version of quorvane, is refused.
+#' @param chunks `NULL` for every chunk, or the numbers of the chunks to
+#'   compute (needs `path`): the tasks of a scheduler's array each take
+#'   their share of one `path`. `integer(0)` writes the manifest only and
+#'   gives the number of chunks.
+#' @return Without `path`, the thresholds as a double array with one
+#'   dimension per argument, the levels as its dimnames; `as.vector()` gives
+#'   them in `expand.grid()`'s order. With `path`, invisibly, a list: `path`,
+#'   `chunks` (their number), `computed` (the chunks this call computed) and
+#'   `missing` (those not yet on disk); read the thresholds with
+#'   [readThresholds()].
+#'
+#' @section Chunks:
+#' Sets are searched in blocks of `getOption("quorvane.blockSize", 65536)`
+#' and sent out in chunks of several blocks, one future each, at most one
+#' in flight a worker of [future::nbrOfWorkers()]; with one worker, or
+#' without the future package, they run in the calling process. Without
+#' `path` a chunk is a few a worker, at most 4 blocks; with `path` it is 4
+#' blocks (262,144 sets), whatever the plan, so that every task of an
+#' array numbers the chunks alike. Option `quorvane.chunkSize` (sets a
+#' chunk) overrides both; the manifest keeps the size a `path` was made
+#' with.
+#'
+#' Memory: the calling process holds the result (8 bytes a set; with
+#' `path`, one chunk's) and, under a plan, the futures in flight; it does
+#' not grow with the number of sets. A worker holds one chunk's thresholds
+#' and one block's search.
+#'
+#' Progress: one [progressr] step a chunk, signalled in the calling process
+#' as each chunk's result arrives. In an `Rscript` batch run, progress is
+#' off unless enabled: `progressr::handlers(global = TRUE)` at the top of
+#' the script, or `progressr::with_progress(..., enable = TRUE)`, or
+#' `options(progressr.enable = TRUE)`.
+#'
+#' Interrupts: with `path`, every chunk already written is kept, and the
+#' same call resumes; without it, the error says how many chunks were done.
+#'
+#' @seealso [threshold()] for sets of any shape; [readThresholds()].
+#' @examples
+#' g <- thresholdGrid(alpha = c(0.05, 0.01), offset = 0.3, scale = 0.7,
+#'                    shift = c(0.2, 40, NA), drift = 0.1, step = 0.5,
+#'                    span = c(1.1, 200))
+#' g[, 1, 1, , 1, 1, ]
+#'
+#' # kept on disk, then read back; a second call computes nothing
+#' path <- file.path(tempdir(), "sweep")
+#' thresholdGrid(c(0.05, 0.01), 0.3, 0.7, c(0.2, 40, NA), 0.1, 0.5,
+#'               c(1.1, 200), path = path)
+#' identical(readThresholds(path), g)
+#' unlink(path, recursive = TRUE)
+#' @export
+thresholdGrid <- function(alpha, offset, scale, shift, drift, step, span,
+                          path = NULL, chunks = NULL) {
+  call <- sys.call()
+  grid <- gridLevels(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
+                          drift = drift, step = step, span = span), call)
+  withUserCall(if (is.null(path)) gridInMemory(grid, chunks, call)
+               else gridOnDisk(grid, path, chunks, call), call)
+}
+
+#' The thresholds a sweep kept on disk
+#'
+#' What [thresholdGrid()] without `path` gives, read from the chunks in
+#' `path`, or the sets of some chunks only, for grids too large to hold.
+#'
+#' @param path A directory written by [thresholdGrid()].
+#' @param chunks `NULL` for the whole grid, or the numbers of the chunks
+#'   to read.
+#' @return Without `chunks`, the array that [thresholdGrid()] without `path`
+#'   returns. With `chunks`, a data frame of those chunks' sets: `set`
+#'   (the position in the grid), the seven arguments and `threshold`.
+#'   Thresholds of chunks not on disk are `NA`, with a warning naming the
+#'   chunks missing.
+#' @seealso [thresholdGrid()].
+#' @examples
+#' path <- file.path(tempdir(), "sweep")
+#' thresholdGrid(c(0.05, 0.01), 0.3, 0.7, c(0.2, 40), 0.1, 0.5, 1.1,
+#'               path = path)
+#' readThresholds(path, chunks = 1)
+#' unlink(path, recursive = TRUE)
+#' @export
+readThresholds <- function(path, chunks = NULL) {
+  call <- sys.call()
+  m <- readManifest(path, call)
+  if (is.null(m)) stop(simpleError(sprintf("`path` holds no sweep: %s", path), call))
+  count <- chunkCount(m)
+  todo <- if (is.null(chunks)) seq_len(count) else chunkNumbers(chunks, count, call)
+  ids <- if (is.null(chunks)) NULL else unlist(lapply(todo, function(k) chunkPositions(m, k)))
+  out <- if (is.null(chunks)) rep(NA_real_, m$sets) else rep(NA_real_, length(ids))
+  at <- 0
+  absent <- integer(0)
+  for (k in todo) {
+    first <- (k - 1) * m$chunkSize + 1
+    len <- min(m$sets, k * m$chunkSize) - first + 1
+    values <- readChunk(path, k, len)
+    if (is.null(values)) {
+      absent <- c(absent, k)
+    } else {
+      from <- if (is.null(chunks)) first else at + 1
+      out[from:(from + len - 1)] <- values
+    }
+    at <- at + len
+  }
+  if (length(absent)) {
+    warning(simpleWarning(sprintf("%d of the %d chunks read are not in `path` (%s): their thresholds are NA",
+                                  length(absent), length(todo), chunkList(absent)), call))
+  }
+  if (is.null(chunks)) {
+    attributes(out) <- gridAttributes(m$levels)
+    return(out)
+  }
+  sets <- gridSetsAt(m$levels, ids)
+  data.frame(set = ids, sets, threshold = out)
+}
+
+# The levels as bare doubles, after the type checks threshold() makes.
+gridLevels <- function(x, call) {
+  parameterSets(x, call)
+  lapply(x, function(v) {
+    v <- as.double(v)
+    attributes(v) <- NULL
+    v
+  })
+}
+
+# The sets at grid positions ids, the first argument varying fastest;
+# positions are exact doubles, far beyond 10^9.
+gridSetsAt <- function(grid, ids) {
+  rest <- as.double(ids) - 1
+  a <- vector("list", length(grid))
+  names(a) <- names(grid)
+  for (j in seq_along(grid)) {
+    len <- length(grid[[j]])
+    a[[j]] <- grid[[j]][rest %% len + 1]
+    rest <- rest %/% len
+  }
+  a
+}
+
+# The array's attributes, set on the result itself: array() would copy it.
+gridAttributes <- function(grid) list(dim = lengths(grid), dimnames = lapply(grid, as.character))
+
+gridSets <- function(grid) prod(as.double(lengths(grid)))
+
+# A chunk's job: the levels and its first and last positions, so that its
+# sets are made where it runs.
+gridJob <- function(grid, size, n) {
+  block <- blockSize()
+  function(k) list(levels = grid, first = (k - 1) * size + 1, last = min(n, k * size),
+                   block = block)
+}
+
+gridInMemory <- function(grid, chunks, call) {
+  if (!is.null(chunks)) stop(simpleError("`chunks` needs a `path` to keep them", call))
+  n <- gridSets(grid)
+  out <- numeric(n)
+  if (n) {
+    size <- chunkSize(n, planWorkers())
+    count <- ceiling(n / size)
+    done <- 0L
+    deliver <- function(k, value) {
+      out[((k - 1) * size + 1):min(n, k * size)] <<- unlist(value, use.names = FALSE)
+      done <<- done + 1L
+    }
+    tryCatch(runChunks(seq_len(count), gridJob(grid, size, n), thresholdBlock(n > 1), deliver),
+             interrupt = function(condition) {
+               stop(simpleError(sprintf(paste0("interrupted with %d of %d chunks done, now lost; ",
+                                               "with `path`, done chunks are kept and the same ",
+                                               "call resumes"), done, count), call))
+             })
+  }
+  attributes(out) <- gridAttributes(grid)
+  out
+}
+
+gridOnDisk <- function(grid, path, chunks, call) {
+  if (!(is.character(path) && length(path) == 1L && !is.na(path) && nzchar(path))) {
+    stop(simpleError("`path` must be one directory name", call))
+  }
+  n <- gridSets(grid)
+  m <- list(package = "quorvane", version = as.character(utils::packageVersion("quorvane")),
+            levels = grid, sets = n, chunkSize = chunkSize(n, Inf))
+  old <- readManifest(path, call)
+  if (is.null(old)) {
+    if (dir.exists(path) && length(setdiff(list.files(path, all.files = TRUE, no.. = TRUE),
+                                           list.files(path, "[.]part$", all.files = TRUE)))) {
+      stop(simpleError(sprintf("`path` holds files but no sweep: %s", path), call))
+    }
+    dir.create(path, showWarnings = FALSE, recursive = TRUE)
+    if (!dir.exists(path)) stop(simpleError(sprintf("cannot create `path`: %s", path), call))
+    writeAtomic(path, "manifest.rds", function(f) saveRDS(m, f))
+  } else {
+    if (!identical(old$levels, grid, num.eq = FALSE)) {
+      stop(simpleError(sprintf("`path` holds a sweep of another grid: %s", path), call))
+    }
+    if (!identical(old$version, m$version)) {
+      stop(simpleError(sprintf("`path` holds a sweep made by quorvane %s, not %s: %s",
+                               old$version, m$version, path), call))
+    }
+    m <- old
+  }
+  count <- chunkCount(m)
+  todo <- if (is.null(chunks)) as.double(seq_len(count)) else chunkNumbers(chunks, count, call)
+  todo <- todo[!vapply(todo, function(k) chunkOnDisk(path, k, chunkLength(m, k)), TRUE)]
+  computed <- numeric(0)
+  deliver <- function(k, value) {
+    values <- unlist(value, use.names = FALSE)
+    writeAtomic(path, chunkFile(k), function(f) writeBin(values, f, size = 8L, endian = "little"))
+    computed <<- c(computed, k)
+  }
+  tryCatch(runChunks(todo, gridJob(m$levels, m$chunkSize, n), thresholdBlock(n > 1), deliver),
+           interrupt = function(condition) {
+             stop(simpleError(sprintf(paste0("interrupted with %d of the %d chunks asked for ",
+                                             "written; they are kept in `path`, and the same ",
+                                             "call computes the rest"),
+                                      length(computed), length(todo)), call))
+           })
+  left <- as.double(seq_len(count))
+  left <- left[!vapply(left, function(k) chunkOnDisk(path, k, chunkLength(m, k)), TRUE)]
+  invisible(list(path = path, chunks = count, computed = sort(computed), missing = left))
+}
+
+chunkCount <- function(m) if (m$sets) ceiling(m$sets / m$chunkSize) else 0
+chunkLength <- function(m, k) min(m$sets, k * m$chunkSize) - (k - 1) * m$chunkSize
+chunkPositions <- function(m, k) positions((k - 1) * m$chunkSize + 1, min(m$sets, k * m$chunkSize))
+chunkFile <- function(k) sprintf("chunk-%06.0f.bin", k)
+
+# A chunk is on disk when its file has its length: files appear only
+# whole, by rename, so a shorter one was written by something else.
+chunkOnDisk <- function(path, k, len) {
+  size <- file.size(file.path(path, chunkFile(k)))
+  !is.na(size) && size == 8 * len
+}
+
+readChunk <- function(path, k, len) {
+  if (!chunkOnDisk(path, k, len)) return(NULL)
+  readBin(file.path(path, chunkFile(k)), "double", n = len, size = 8L, endian = "little")
+}
+
+chunkNumbers <- function(chunks, count, call) {
+  if (!(is.numeric(chunks) && !anyNA(chunks) && all(chunks >= 1 & chunks <= count &
+                                                     chunks == round(chunks)))) {
+    stop(simpleError(sprintf("`chunks` must be whole numbers from 1 to %.0f, the number of chunks",
+                             count), call))
+  }
+  sort(unique(as.double(chunks)))
+}
+
+chunkList <- function(k) {
+  shown <- sprintf("%.0f", utils::head(k, 10L))
+  paste(c(shown, if (length(k) > 10L) "..."), collapse = ", ")
+}
+
+readManifest <- function(path, call) {
+  manifest <- file.path(path, "manifest.rds")
+  if (!file.exists(manifest)) return(NULL)
+  m <- tryCatch(readRDS(manifest), error = function(e) NULL)
+  if (!(is.list(m) && identical(m$package, "quorvane"))) {
+    stop(simpleError(sprintf("`path` holds an unreadable manifest: %s", manifest), call))
+  }
+  m
+}
+
+# Written beside its final name and renamed, so that a file under that
+# name is always whole, whatever stops the process.
+writeAtomic <- function(path, name, writer) {
+  part <- tempfile(paste0(name, "-"), tmpdir = path, fileext = ".part")
+  on.exit(unlink(part))
+  writer(part)
+  if (!file.rename(part, file.path(path, name))) stop(sprintf("cannot write %s in %s", name, path))
+}
