@@ -2,7 +2,7 @@
 R ?= R
 RSCRIPT ?= Rscript
 
-.PHONY: demo test quick test-long check-native check-floor check-r check-coverage bench install deps docs clean
+.PHONY: demo test quick test-long check-native check-floor check-r check-coverage bench install deps docs figures clean
 
 # Rcpp to build; testthat, knitr and markdown to test and build the vignette.
 deps:
@@ -75,7 +75,11 @@ docs:
 	@$(RSCRIPT) tools/deps.R Rcpp roxygen2 >/dev/null
 	$(RSCRIPT) -e 'Rcpp::compileAttributes(); roxygen2::roxygenise()'
 	rm -f src/*.o src/*.so
-	@$(MAKE) --no-print-directory install
+	@$(MAKE) --no-print-directory figures
+
+# README's figure (man/figures/), drawn by the package as installed from
+# this tree, so that it shows what plotBound() draws today.
+figures: install
 	$(RSCRIPT) tools/figures.R
 
 clean:
