@@ -134,8 +134,8 @@ outerInstabilityQuantile <- function(alpha, offset, scale, drift, step, shift,
 instabilityStages <- function(alpha, offset, scale, drift, step, shift,
                               spanSlope, spanBase, stages) {
   call <- sys.call()
-  x <- list(alpha = alpha, offset = offset, scale = scale, drift = drift, step = step,
-            shift = shift, spanSlope = spanSlope, spanBase = spanBase, stages = stages)
+  x <- forceArguments(list(alpha = alpha, offset = offset, scale = scale, drift = drift, step = step,
+            shift = shift, spanSlope = spanSlope, spanBase = spanBase, stages = stages), environment(), sys.function(), call)
   stopUnlessOneSet(x, "the table is for one parameter set", call)
   a <- setsAt(parameterSets(x, call), 1L)
   n <- stageCount(a$stages)

@@ -64,8 +64,8 @@
 plotBound <- function(alpha, offset, scale, shift, drift, step, span,
                       from = 0, to = NULL, n = 1000, legend = TRUE, ...) {
   call <- sys.call()
-  x <- list(alpha = alpha, offset = offset, scale = scale, shift = shift,
-            drift = drift, step = step, span = span)
+  x <- forceArguments(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
+            drift = drift, step = step, span = span), environment(), sys.function(), call)
   stopUnlessOneSet(x, "the picture is of one parameter set", call)
   a <- setsAt(parameterSets(x, call), 1L)
   if (naSets(a)) {
