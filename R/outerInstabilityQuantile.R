@@ -245,8 +245,11 @@ chainSums <- function(a, ids, call, labelled, keep = FALSE) {
       sums[count] <- sum
     }
     # a sum the edge leaves as it was gives the same span, so every later
-    # stage repeats this one: nothing is left to compute
+    # stage repeats this one: nothing is left to compute (%in% makes a
+    # NaN comparison's NA "not settled")
     settled[run] <- (sum[run] == before) %in% TRUE
+    # the first stage already shows an edge of 0 or Inf, the common ways a
+    # chain ends early; a long chain that has not ended is refused there
     if (count == 1) stopIfLong(a$stages[run], settled[run] | sum[run] == Inf, ids[run], labelled, call)
   }
   if (keep && any(settled) && count < length(spans)) {
