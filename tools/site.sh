@@ -16,8 +16,8 @@ if ! Rscript -e 'quit(status = !requireNamespace("pkgdown", quietly = TRUE))' >/
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     turn=
     command -v flock >/dev/null 2>&1 && turn="flock /tmp/quorvane-need.lock"
-    set -- libcurl4-openssl-dev libssl-dev libxml2-dev libfontconfig1-dev libfreetype6-dev \
-      libharfbuzz-dev libfribidi-dev libpng-dev libtiff5-dev libjpeg-dev libwebp-dev
+    set -- libcurl4-openssl-dev libssl-dev libxml2-dev libfontconfig-dev libfreetype-dev \
+      libharfbuzz-dev libfribidi-dev libpng-dev libtiff-dev libjpeg-dev libwebp-dev
     { $turn apt-get install -y -q "$@" || { $turn apt-get update -q && $turn apt-get install -y -q "$@"; }; } \
       >/dev/null 2>&1 || true
   fi
