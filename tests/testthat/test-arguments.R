@@ -102,6 +102,9 @@ test_that("a data frame or list for an argument says how to pass its columns", {
     expect_match(conditionMessage(err), case[[2]], label = deparse(case[[1]]))
     expect_identical(conditionCall(err), case[[1]])
   }
+  # through do.call() the table and the function come as values, not names
+  err <- tryCatch(do.call(threshold, list(grid)), error = identity)
+  expect_match(conditionMessage(err), "as in with\\(data, f\\(alpha, offset, scale, shift, drift, step, span\\)\\)$")
   # the call the message shows works
   expect_identical(with(grid, threshold(alpha, offset, scale, shift, drift, step, span)),
                    threshold(grid$alpha, 0.3, 0.7, grid$shift, 0.1, 0.5, 1.1))
