@@ -2,7 +2,7 @@
 R ?= R
 RSCRIPT ?= Rscript
 
-.PHONY: demo test quick test-long check-native check-floor check-r check-coverage bench install deps docs clean
+.PHONY: demo test quick test-long check-native check-floor check-r check-coverage bench install deps docs figures site clean
 
 # Rcpp to build; testthat, knitr and markdown to test and build the vignette.
 deps:
@@ -84,8 +84,18 @@ docs:
 	@$(RSCRIPT) tools/deps.R Rcpp roxygen2 >/dev/null
 	$(RSCRIPT) -e 'Rcpp::compileAttributes(); roxygen2::roxygenise()'
 	rm -f src/*.o src/*.so
-	@$(MAKE) --no-print-directory install
+	@$(MAKE) --no-print-directory figures
+
+# README's figure (man/figures/), drawn by the package as installed from
+# this tree, so that it shows what plotBound() draws today.
+figures: install
 	$(RSCRIPT) tools/figures.R
 
+# The pkgdown site, built offline into site/, then every page opened in
+# headless Chromium: fails on a page that does not load, a broken link or
+# image, or a console error (tools/site.sh installs what it needs).
+site: deps
+	@sh tools/site.sh
+
 clean:
-	rm -rf check install.tmp quick.lib src/*.o src/*.so quorvane_*.tar.gz
+	rm -rf check install.tmp quick.lib site site.lib site.cache site.log src/*.o src/*.so quorvane_*.tar.gz

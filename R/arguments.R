@@ -4,7 +4,9 @@
 
 # Checks that each argument is numeric or logical and returns them as given
 # with the number of parameter sets, 0 where any argument has length 0.
+# Lengths that do not divide the longest warn, as R's arithmetic does.
 parameterSets <- function(x, call) {
+  x <- forceArguments(x, parent.frame(), sys.function(sys.parent()), call)
   # one bare double each, as most calls pass: nothing to check, recycle or copy
   single <- TRUE
   for (v in x) {
@@ -22,8 +24,54 @@ parameterSets <- function(x, call) {
     }
     if (!length(v)) n <- 0L
   }
-  if (n) n <- max(lengths(x))
+  if (n) {
+    len <- lengths(x)
+    n <- max(len)
+    uneven <- which(n %% len != 0)
+    if (length(uneven)) {
+      warning(simpleWarning(sprintf(paste0(
+        "longer object length is not a multiple of shorter object length ",
+        "(`%s` has length %d, `%s` %d)"),
+        names(x)[which.max(len)], n, names(x)[uneven[1]], len[uneven[1]]), call))
+    }
+  }
   list(args = x, n = n, single = FALSE)
+}
+
+# Forces `x`, the list of arguments built in the frame `env` of the
+# exported function `fun`. A missing argument there most often follows a
+# data frame or list passed for the first (threshold(grid)): that gets an
+# error saying how to pass the columns, and any other failure keeps its
+# message with the user's call, not this function's.
+forceArguments <- function(x, env, fun, call) {
+  x <- tryCatch(x, error = function(e) {
+    stopIfTable(env, fun, call)
+    stop(simpleError(conditionMessage(e), call))
+  })
+  for (v in x) if (is.list(v)) stopIfTable(env, fun, call)
+  x
+}
+
+# Stops where an argument the user gave is a data frame or list, naming it
+# and showing the call with() makes of its columns.
+stopIfTable <- function(env, fun, call) {
+  formal <- formals(fun)
+  required <- names(formal)[vapply(formal, function(f) identical(f, quote(expr = )), logical(1))]
+  required <- setdiff(required, "...")
+  for (name in names(formal)) {
+    if (name == "..." || eval(substitute(missing(v), list(v = as.name(name))), env)) next
+    v <- tryCatch(get(name, envir = env), error = function(e) NULL)
+    if (!is.list(v)) next
+    given <- paste(deparse(eval(substitute(substitute(v), list(v = as.name(name))), env)),
+                   collapse = " ")
+    # a table passed by do.call() deparses to its whole contents
+    if (nchar(given) > 40) given <- "data"
+    what <- if (is.data.frame(v)) "a data frame" else "a list"
+    callee <- if (is.function(call[[1]])) "f" else paste(deparse(call[[1]]), collapse = "")
+    stop(simpleError(sprintf(
+      "`%s` is %s; pass its columns as the arguments, as in with(%s, %s(%s))",
+      name, what, given, callee, paste(required, collapse = ", ")), call))
+  }
 }
 
 # Sets `ids` (positions in the recycled arguments) as bare double vectors.

@@ -21,9 +21,11 @@
 #' The search starts from the bounds 0 and `.Machine$double.xmax` and from
 #' the first point `(span / step) / 2`. A point whose bound is at most
 #' `alpha` becomes the upper bound, any other point (a NaN bound included)
-#' the lower one, and the midpoint of the bounds is tested next. The search
-#' returns that midpoint once it lies within 1e-10 of the point just
-#' tested.
+#' the lower one, and the midpoint of the bounds is tested next, computed
+#' as `((hi - lo) * 0.5) + lo` with `lo` the lower and `hi` the upper bound:
+#' the difference first, then halved, then `lo` added (`(lo + hi) / 2`
+#' differs from it in the last bit for some bounds). The search returns
+#' that midpoint once it lies within 1e-10 of the point just tested.
 #'
 #' Arguments are not checked; every case below follows from the rules
 #' above. A NaN or infinite first point gives `NaN` after one test (`NA`

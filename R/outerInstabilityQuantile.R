@@ -31,7 +31,8 @@
 #'   they are recycled to the length of the longest, and each position is
 #'   one parameter set. The ranges are [threshold()]'s; `spanSlope` and
 #'   `spanBase` are any numbers that give every stage a positive, finite
-#'   step count, `stages` a count (at most 4294967295 are run).
+#'   step count, `stages` a count (at most 4294967295 are run, and more
+#'   than 1e7 only where the chain stops changing; see Cost).
 #' @return `outerInstabilityQuantile()`: a double vector, one sum per
 #'   parameter set (zero-length if any argument is), `NA` for a set with an
 #'   `NA` or `NaN` argument. `instabilityStages()`, for one parameter set: a
@@ -46,7 +47,17 @@
 #'
 #' @section Cost:
 #' One [exceedanceIntervals()] evaluation per stage, for all parameter sets
-#' still running at once; the stages run one after another.
+#' still running at once; the stages run one after another, in R, about
+#' 2,000 stages a second.
+#'
+#' A set's chain stops early, with the result the remaining stages would
+#' give, where its sum stops changing (an edge of 0, where the bound never
+#' exceeds `alpha`, or one too small to move the sum: the span, and so
+#' every later stage, is then the same) or turns `Inf`. So a huge
+#' `stages`, `Inf` included, finishes at once for such a chain. Any other
+#' set that asks for more than 1e7 stages (over an hour) stops the call
+#' after the first stage with an error that says so, rather than running
+#' for days (`stages = Inf` asks for 4294967295).
 #'
 #' @seealso `vignette("quorvane")` for the bound itself;
 #'   [instabilityQuantile()], which adds [findZ()]'s point in each
@@ -83,10 +94,36 @@ outerInstabilityQuantile <- function(alpha, offset, scale, drift, step, shift,
 #' (each stage adds [findZ()]'s point), with their spans and running sums,
 #' so that the stage where they part shows.
 #'
-#' @inheritParams outerInstabilityQuantile
-#' @return A data frame described under Value in
-#'   [outerInstabilityQuantile()]: `stage`, `span`, `edge`, `sum`,
-#'   `fixedSpan`, `z`, `fixedSum`.
+#' Stages are counted as in [instabilityQuantile()]: while `stages`
+#' exceeds the number already run, so 2.5 gives three rows and a `stages`
+#' of 0 or less, `NA` or `NaN` none. The table has at most 1e7 rows (its
+#' seven columns then take 560 MB); a `stages` that asks for more stops
+#' with an error before anything is allocated. Where a chain's sum stops
+#' changing (an edge or point of 0, or one too small to move the sum),
+#' every later stage repeats that one, and its rows are filled in without
+#' being computed again.
+#'
+#' @param alpha,offset,scale,drift,step,shift,spanSlope,spanBase,stages One
+#'   parameter set, in [instabilityQuantile()]'s order: each a single
+#'   number (double, integer or logical), `NA` allowed. The ranges are
+#'   [outerInstabilityQuantile()]'s.
+#' @return A data frame with one row per stage, every column as long as the
+#'   number of stages:
+#'   * `stage`: the stage's number, from 1.
+#'   * `span`: the outer chain's span at that stage,
+#'     `(spanSlope * sum) + spanBase` with the previous row's `sum` (0 at
+#'     the first).
+#'   * `edge`: the threshold at that span, the last `to` of
+#'     [exceedanceIntervals()] (0 where the bound never exceeds `alpha`).
+#'   * `sum`: the edges added so far; its last value is
+#'     [outerInstabilityQuantile()]'s result.
+#'   * `fixedSpan`, `z`, `fixedSum`: the same for the fixed chain, as
+#'     [instabilityQuantile()] runs it, with [findZ()]'s point `z` in place
+#'     of the edge; the last `fixedSum` is [instabilityQuantile()]'s result.
+#'
+#'   `span`, `edge` and `sum` are `NA` past a stage whose stretch never ends
+#'   (its edge `Inf`), and in every row where an argument is `NA` or `NaN`
+#'   (the fixed chain then runs as [instabilityQuantile()] does).
 #' @seealso [outerInstabilityQuantile()], [instabilityQuantile()].
 #' @examples
 #' # shift = 40: the second stretch ends at 41.78, and the chains part at once.
@@ -97,22 +134,41 @@ outerInstabilityQuantile <- function(alpha, offset, scale, drift, step, shift,
 instabilityStages <- function(alpha, offset, scale, drift, step, shift,
                               spanSlope, spanBase, stages) {
   call <- sys.call()
-  x <- list(alpha = alpha, offset = offset, scale = scale, drift = drift, step = step,
-            shift = shift, spanSlope = spanSlope, spanBase = spanBase, stages = stages)
+  x <- forceArguments(list(alpha = alpha, offset = offset, scale = scale, drift = drift, step = step,
+            shift = shift, spanSlope = spanSlope, spanBase = spanBase, stages = stages), environment(), sys.function(), call)
   stopUnlessOneSet(x, "the table is for one parameter set", call)
   a <- setsAt(parameterSets(x, call), 1L)
-  outer <- chainSums(a, 1L, call, FALSE, keep = TRUE)
+  n <- stageCount(a$stages)
+  if (n > stageLimit) {
+    stop(simpleError(sprintf(paste0(
+      "`stages` asks for %.0f stages; the table holds at most %g rows ",
+      "(outerInstabilityQuantile() and instabilityQuantile() give the sums alone)"),
+      n, stageLimit), call))
+  }
+  outer <- if (naSets(a)) {
+    list(span = rep(NA_real_, n), edge = rep(NA_real_, n), sums = rep(NA_real_, n))
+  } else {
+    chainSums(a, 1L, call, FALSE, keep = TRUE)
+  }
   # the fixed chain, as instabilityQuantile() runs it: the same span, the
   # same findZ() and the same sum, operation for operation
   # (cumsum() would add in a wider format)
-  n <- stageCount(a$stages)
   span <- z <- sums <- numeric(n)
   sum <- 0
   for (k in seq_len(n)) {
     span[k] <- (a$spanSlope * sum) + a$spanBase
     z[k] <- findZ(a$alpha, a$offset, a$scale, a$shift, a$drift, a$step, span[k])
+    before <- sum
     sum <- sum + z[k]
     sums[k] <- sum
+    # an unchanged sum gives the same span, so every later stage repeats it
+    if (identical(sum, before) && k < n) {
+      rest <- (k + 1):n
+      span[rest] <- span[k]
+      z[rest] <- z[k]
+      sums[rest] <- sum
+      break
+    }
   }
   structure(list(stage = seq_len(n), span = outer$span, edge = outer$edge,
                  sum = outer$sums, fixedSpan = span, z = z, fixedSum = sums),
@@ -123,6 +179,26 @@ instabilityStages <- function(alpha, offset, scale, drift, step, shift,
 # of stages run, at most 4294967295; none for NA or NaN.
 stageCount <- function(stages) {
   if (is.na(stages) || !(stages > 0)) 0 else min(ceiling(stages), 4294967295)
+}
+
+# The most stages the outer chain runs for a set whose sum still changes
+# after its first stage, and the most rows of instabilityStages()'s table:
+# each stage is a search in R, about 2,000 a second, so this is over an
+# hour's work, and the table's seven columns take 560 MB.
+stageLimit <- 1e7
+
+# After the first stage: a set that asks for more than stageLimit stages
+# and has not settled would run for days, so the call stops at once.
+stopIfLong <- function(stages, settled, ids, labelled, call) {
+  long <- which(stages > stageLimit & !settled)
+  if (!length(long)) return(invisible())
+  k <- long[1]
+  stop(simpleError(sprintf(paste0(
+    "`stages` asks for %.0f stages%s and the sum still changes after the first; ",
+    "each stage is a search in R (about 2,000 a second), so more than %g stages ",
+    "are refused: ask for fewer"),
+    min(ceiling(stages[k]), 4294967295),
+    if (labelled) sprintf(" (parameter set %d)", ids[k]) else "", stageLimit), call))
 }
 
 # The chain's sums for each set of a block.
@@ -142,9 +218,10 @@ chainSums <- function(a, ids, call, labelled, keep = FALSE) {
   sum[na] <- NA
   if (keep) spans <- edges <- sums <- rep(NA_real_, if (na) 0 else stageCount(a$stages))
   count <- 0
+  settled <- logical(n)
   repeat {
     # the comparison instabilityQuantile() makes, with its cap on the count
-    run <- which(!na & a$stages > count & count < 4294967295 & sum != Inf)
+    run <- which(!na & a$stages > count & count < 4294967295 & sum != Inf & !settled)
     if (!length(run)) break
     span <- (a$spanSlope[run] * sum[run]) + a$spanBase[run]
     if (anyNA(span)) {
@@ -159,6 +236,7 @@ chainSums <- function(a, ids, call, labelled, keep = FALSE) {
     # the last edge of each set, 0 where the bound never exceeds alpha;
     # added in stage order, as instabilityQuantile() adds
     edge <- lastEdges(rows, seq_along(run))
+    before <- sum[run]
     sum[run] <- sum[run] + edge
     count <- count + 1
     if (keep) {
@@ -166,6 +244,19 @@ chainSums <- function(a, ids, call, labelled, keep = FALSE) {
       edges[count] <- edge
       sums[count] <- sum
     }
+    # a sum the edge leaves as it was gives the same span, so every later
+    # stage repeats this one: nothing is left to compute (%in% makes a
+    # NaN comparison's NA "not settled")
+    settled[run] <- (sum[run] == before) %in% TRUE
+    # the first stage already shows an edge of 0 or Inf, the common ways a
+    # chain ends early; a long chain that has not ended is refused there
+    if (count == 1) stopIfLong(a$stages[run], settled[run] | sum[run] == Inf, ids[run], labelled, call)
+  }
+  if (keep && any(settled) && count < length(spans)) {
+    rest <- (count + 1):length(spans)
+    spans[rest] <- spans[count]
+    edges[rest] <- edges[count]
+    sums[rest] <- sums[count]
   }
   if (keep) list(sum = sum, span = spans, edge = edges, sums = sums) else list(sum = sum)
 }

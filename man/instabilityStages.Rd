@@ -17,17 +17,31 @@ instabilityStages(
 )
 }
 \arguments{
-\item{alpha, offset, scale, drift, step, shift, spanSlope, spanBase, stages}{As
-in \code{\link[=instabilityQuantile]{instabilityQuantile()}}, in its order, but each may be a vector:
-they are recycled to the length of the longest, and each position is
-one parameter set. The ranges are \code{\link[=threshold]{threshold()}}'s; \code{spanSlope} and
-\code{spanBase} are any numbers that give every stage a positive, finite
-step count, \code{stages} a count (at most 4294967295 are run).}
+\item{alpha, offset, scale, drift, step, shift, spanSlope, spanBase, stages}{One
+parameter set, in \code{\link[=instabilityQuantile]{instabilityQuantile()}}'s order: each a single
+number (double, integer or logical), \code{NA} allowed. The ranges are
+\code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}}'s.}
 }
 \value{
-A data frame described under Value in
-\code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}}: \code{stage}, \code{span}, \code{edge}, \code{sum},
-\code{fixedSpan}, \code{z}, \code{fixedSum}.
+A data frame with one row per stage, every column as long as the
+number of stages:
+\itemize{
+\item \code{stage}: the stage's number, from 1.
+\item \code{span}: the outer chain's span at that stage,
+\code{(spanSlope * sum) + spanBase} with the previous row's \code{sum} (0 at
+the first).
+\item \code{edge}: the threshold at that span, the last \code{to} of
+\code{\link[=exceedanceIntervals]{exceedanceIntervals()}} (0 where the bound never exceeds \code{alpha}).
+\item \code{sum}: the edges added so far; its last value is
+\code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}}'s result.
+\item \code{fixedSpan}, \code{z}, \code{fixedSum}: the same for the fixed chain, as
+\code{\link[=instabilityQuantile]{instabilityQuantile()}} runs it, with \code{\link[=findZ]{findZ()}}'s point \code{z} in place
+of the edge; the last \code{fixedSum} is \code{\link[=instabilityQuantile]{instabilityQuantile()}}'s result.
+}
+
+\code{span}, \code{edge} and \code{sum} are \code{NA} past a stage whose stretch never ends
+(its edge \code{Inf}), and in every row where an argument is \code{NA} or \code{NaN}
+(the fixed chain then runs as \code{\link[=instabilityQuantile]{instabilityQuantile()}} does).
 }
 \description{
 For one parameter set, a table of each stage of the two chains: the
@@ -35,6 +49,16 @@ outer chain of \code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()
 threshold, the last edge) and the fixed chain of \code{\link[=instabilityQuantile]{instabilityQuantile()}}
 (each stage adds \code{\link[=findZ]{findZ()}}'s point), with their spans and running sums,
 so that the stage where they part shows.
+}
+\details{
+Stages are counted as in \code{\link[=instabilityQuantile]{instabilityQuantile()}}: while \code{stages}
+exceeds the number already run, so 2.5 gives three rows and a \code{stages}
+of 0 or less, \code{NA} or \code{NaN} none. The table has at most 1e7 rows (its
+seven columns then take 560 MB); a \code{stages} that asks for more stops
+with an error before anything is allocated. Where a chain's sum stops
+changing (an edge or point of 0, or one too small to move the sum),
+every later stage repeats that one, and its rows are filled in without
+being computed again.
 }
 \examples{
 # shift = 40: the second stretch ends at 41.78, and the chains part at once.

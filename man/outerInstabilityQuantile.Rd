@@ -22,7 +22,8 @@ in \code{\link[=instabilityQuantile]{instabilityQuantile()}}, in its order, but 
 they are recycled to the length of the longest, and each position is
 one parameter set. The ranges are \code{\link[=threshold]{threshold()}}'s; \code{spanSlope} and
 \code{spanBase} are any numbers that give every stage a positive, finite
-step count, \code{stages} a count (at most 4294967295 are run).}
+step count, \code{stages} a count (at most 4294967295 are run, and more
+than 1e7 only where the chain stops changing; see Cost).}
 }
 \value{
 \code{outerInstabilityQuantile()}: a double vector, one sum per
@@ -68,7 +69,17 @@ first span NaN, as in \code{\link[=instabilityQuantile]{instabilityQuantile()}})
 \section{Cost}{
 
 One \code{\link[=exceedanceIntervals]{exceedanceIntervals()}} evaluation per stage, for all parameter sets
-still running at once; the stages run one after another.
+still running at once; the stages run one after another, in R, about
+2,000 stages a second.
+
+A set's chain stops early, with the result the remaining stages would
+give, where its sum stops changing (an edge of 0, where the bound never
+exceeds \code{alpha}, or one too small to move the sum: the span, and so
+every later stage, is then the same) or turns \code{Inf}. So a huge
+\code{stages}, \code{Inf} included, finishes at once for such a chain. Any other
+set that asks for more than 1e7 stages (over an hour) stops the call
+after the first stage with an error that says so, rather than running
+for days (\code{stages = Inf} asks for 4294967295).
 }
 
 \examples{

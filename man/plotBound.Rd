@@ -15,6 +15,7 @@ plotBound(
   from = 0,
   to = NULL,
   n = 1000,
+  legend = TRUE,
   ...
 )
 }
@@ -22,32 +23,58 @@ plotBound(
 \item{alpha, offset, scale, shift, drift, step, span}{One parameter set, as in
 \code{\link[=findZ]{findZ()}}: each a single number, not \code{NA}.}
 
-\item{from, to}{The range of \code{z} drawn; \code{to} defaults to 15\% past the
-largest of the last edge, \code{\link[=findZ]{findZ()}}'s point and the centres of the two
-terms (those at \code{z >= 0}), and at least 1.}
+\item{from, to}{The range of \code{z} drawn: finite numbers, \code{from < to}; \code{to}
+\code{NULL} for the default above.}
 
-\item{n}{Number of evenly spaced points drawn, besides the edges and the
-centres, which are always drawn so that a narrow bump shows.}
+\item{n}{Number of evenly spaced points drawn, at least 2, besides the
+edges and the centres, which are always drawn so that a narrow bump
+shows.}
 
-\item{...}{Further graphical parameters for \code{\link[graphics:plot]{graphics::plot()}}.}
+\item{legend}{\code{TRUE} to draw the legend in the top margin, \code{FALSE} to
+leave it out.}
+
+\item{...}{Graphical parameters, which override the defaults: \code{type},
+\code{col}, \code{lty}, \code{lwd}, \code{pch}, \code{cex} and \code{bg} go to the curve, as
+\code{\link[graphics:lines]{graphics::lines()}} takes them; \code{main} is the title; the rest (\code{xlab},
+\code{ylab} (default \code{"tail bound"}), \code{xlim}, \code{ylim}, \code{log} (default \code{"y"};
+\code{""} for a linear axis, whose floor is then 0), \code{sub}, \code{las} and the
+other parameters of \code{\link[graphics:par]{graphics::par()}}) go to \code{\link[graphics:plot]{graphics::plot()}}.}
 }
 \value{
 Invisibly, a list: \code{z} and \code{bound}, the points drawn; \code{stretches},
 the rows of \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}; \code{findZ}, the search's point;
-\code{threshold}, the last edge (0 where there is no stretch).
+\code{threshold}, the last edge (0 where there is no stretch); \code{range},
+\code{c(from, to)}; \code{shaded}, the parts of the stretches shaded (\code{from},
+\code{to}); \code{floor}, the bottom of the y axis; \code{legendLines}, the lines
+of the top margin the legend takes (0 where it is left out).
 }
 \description{
 Draws, with base graphics, the tail bound of \code{\link[=findZ]{findZ()}} against \code{z} on a
 log scale, the level \code{alpha}, the stretches where the bound exceeds
 \code{alpha} (shaded, from \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}), \code{\link[=findZ]{findZ()}}'s point and the
 threshold beyond which the bound never exceeds \code{alpha} (the last edge).
-By default the range runs from 0 to past every stretch, the point and
-both centres.
 }
 \details{
-The bound is drawn from \code{alpha / 1e6} to 1 (a log scale has no 0):
-smaller values are clipped, drawn as a dashed grey line along that
-floor, and the legend, above the plot, says so.
+The range drawn is \verb{[from, to]}; by default \code{to} lies 15\% past the
+largest of the last edge, \code{\link[=findZ]{findZ()}}'s point and the two terms' centres
+(those above \code{from} and finite), and at least \code{from + 1}, but never past
+\code{.Machine$double.xmax / 1.1}, where the axis would have no finite width.
+Only the parts of stretches inside the range are shaded; where a
+stretch, or part of one, lies outside it (an infinite one, or one cut
+by \code{from} or \code{to}), a message says which.
+
+On the default log axis the bound is drawn from \code{min(alpha, 1) / 1e6}
+(from the smallest positive bound drawn where \code{alpha <= 0}) to 1, and
+never from below \code{.Machine$double.xmin}, the least a log axis can
+show; a \code{ylim} of the user's sets that floor instead. Smaller values
+are clipped, drawn as a dashed grey line along the floor, and the
+legend says so. A level below the floor is not drawn.
+
+The legend goes in the top margin, above the plot, in as few rows as the
+plot's width allows, and a title (\code{main}) above it, so that it covers no
+part of the curve, the title or another panel. Where the top margin
+(\code{par("mar")[3]}) has no room for both, the legend is left out with a
+message; \code{legend = FALSE} leaves it out silently.
 }
 \examples{
 # The worked values but shift = 40: the bound exceeds 0.05 on two
@@ -55,6 +82,11 @@ floor, and the legend, above the plot, says so.
 # threshold is the second one's end (41.78).
 plotBound(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 40, drift = 0.1,
           step = 0.5, span = 1.1)
+
+# the second stretch alone, on a linear axis, with a title
+plotBound(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 40, drift = 0.1,
+          step = 0.5, span = 1.1, from = 30, to = 50, log = "",
+          main = "shift = 40")
 }
 \seealso{
 \code{vignette("quorvane")} for the bound itself;

@@ -1,4 +1,5 @@
-# A first look: findZ and instabilityQuantile at the worked parameters.
+# A first look: threshold(), the number a user needs, beside the two fixed
+# routines findZ() and instabilityQuantile(), at the worked parameters.
 library(quorvane)
 
 # the worked values, as the help pages give them
@@ -19,6 +20,13 @@ stages$quantile <- vapply(stages$stages, function(n) {
                       spanSlope = w$spanSlope, spanBase = w$spanBase, stages = n)
 }, numeric(1))
 print(format(stages, digits = 10), row.names = FALSE)
+
+cat(sprintf(paste0("\nthreshold(alpha = %g, ..., shift, span): where the bound last exceeds alpha,\n",
+                   "beside findZ(), which may stop at an inner edge or near 0\n\n"), w$alpha))
+cases <- data.frame(shift = c(shift, 40, 150), span = c(w$span, w$span, 200))
+cases$threshold <- threshold(w$alpha, offset, scale, cases$shift, drift, step, cases$span)
+cases$findZ <- mapply(findZ, w$alpha, offset, scale, cases$shift, drift, step, cases$span)
+print(format(cases, digits = 10), row.names = FALSE)
 
 cat(sprintf("\nexceedanceIntervals(alpha = %g, ..., shift = 40): every stretch above alpha\n\n",
             w$alpha))

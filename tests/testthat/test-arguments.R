@@ -101,3 +101,53 @@ test_that("every argument of both routines refuses two doubles with the user's c
     }
   }
 })
+
+test_that("lengths that do not divide the longest warn, as R's arithmetic does, against the user's call", {
+  cases <- list(
+    list(quote(threshold(seq(0.01, 0.12, 0.01), 0.3, 0.7, 1:5, 0.1, 0.5, 1.1)), "`alpha` has length 12, `shift` 5"),
+    list(quote(exceedanceIntervals(0.05, 0.3, 0.7, 1:3, 0.1, 0.5, c(1.1, 2))), "`shift` has length 3, `span` 2"),
+    list(quote(outerInstabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, c(0.2, 1, 2), 0.5, 1.1, 1:2)),
+         "`shift` has length 3, `stages` 2"))
+  for (case in cases) {
+    w <- tryCatch(eval(case[[1]]), warning = identity)
+    expect_s3_class(w, "warning")
+    expect_identical(conditionMessage(w), paste0(
+      "longer object length is not a multiple of shorter object length (", case[[2]], ")"))
+    expect_identical(conditionCall(w), case[[1]])
+  }
+  # lengths that divide the longest, or a zero length, say nothing
+  expect_no_warning(threshold(seq(0.01, 0.12, 0.01), 0.3, 0.7, 1:6, 0.1, 0.5, 1.1))
+  expect_no_warning(threshold(numeric(0), 0.3, 0.7, 1:5, 0.1, 0.5, 1.1))
+})
+
+test_that("a data frame or list for an argument says how to pass its columns", {
+  grid <- expand.grid(alpha = c(0.05, 0.01), offset = 0.3, scale = 0.7, shift = c(0.2, 40),
+                      drift = 0.1, step = 0.5, span = 1.1)
+  chain <- data.frame(alpha = 0.05, offset = 0.3, scale = 0.7, drift = 0.1, step = 0.5,
+                      shift = 0.2, spanSlope = 0.5, spanBase = 1.1, stages = 3)
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  cases <- list(
+    list(quote(threshold(grid)), "`alpha` is a data frame; .* with\\(grid, threshold\\(alpha, offset, scale, shift, drift, step, span\\)\\)$"),
+    list(quote(threshold(grid, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)), "^`alpha` is a data frame"),
+    list(quote(threshold(0.05, as.list(grid))), "^`offset` is a list; .* with\\(as.list\\(grid\\), threshold"),
+    list(quote(exceedanceIntervals(grid)), "with\\(grid, exceedanceIntervals\\(alpha, offset"),
+    list(quote(outerInstabilityQuantile(chain)), "with\\(chain, outerInstabilityQuantile\\(alpha, offset, scale, drift, step, shift, spanSlope, spanBase, stages\\)\\)$"),
+    list(quote(instabilityStages(chain)), "with\\(chain, instabilityStages\\(alpha"),
+    list(quote(plotBound(grid[1, ])), "with\\(grid\\[1, \\], plotBound\\(alpha, offset, scale, shift, drift, step, span\\)\\)$"))
+  for (case in cases) {
+    err <- tryCatch(eval(case[[1]]), error = identity)
+    expect_match(conditionMessage(err), case[[2]], label = deparse(case[[1]]))
+    expect_identical(conditionCall(err), case[[1]])
+  }
+  # through do.call() the table and the function come as values, not names
+  err <- tryCatch(do.call(threshold, list(grid)), error = identity)
+  expect_match(conditionMessage(err), "as in with\\(data, f\\(alpha, offset, scale, shift, drift, step, span\\)\\)$")
+  # the call the message shows works
+  expect_identical(with(grid, threshold(alpha, offset, scale, shift, drift, step, span)),
+                   threshold(grid$alpha, 0.3, 0.7, grid$shift, 0.1, 0.5, 1.1))
+  # a missing argument with no table before it keeps R's message, with the user's call
+  err <- tryCatch(threshold(0.05), error = identity)
+  expect_identical(conditionMessage(err), 'argument "offset" is missing, with no default')
+  expect_identical(conditionCall(err), quote(threshold(0.05)))
+})
