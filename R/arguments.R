@@ -4,8 +4,9 @@
 
 # Checks that each argument is numeric or logical and returns them as given
 # with the number of parameter sets, 0 where any argument has length 0.
-# Lengths that do not divide the longest warn, as R's arithmetic does.
-parameterSets <- function(x, call) {
+# Lengths that do not divide the longest warn, as R's arithmetic does,
+# where the arguments are recycled (thresholdGrid()'s levels are not).
+parameterSets <- function(x, call, recycled = TRUE) {
   x <- forceArguments(x, parent.frame(), sys.function(sys.parent()), call)
   # one bare double each, as most calls pass: nothing to check, recycle or copy
   single <- TRUE
@@ -24,7 +25,7 @@ parameterSets <- function(x, call) {
     }
     if (!length(v)) n <- 0L
   }
-  if (n) {
+  if (n && recycled) {
     len <- lengths(x)
     n <- max(len)
     uneven <- which(n %% len != 0)
@@ -34,6 +35,8 @@ parameterSets <- function(x, call) {
         "(`%s` has length %d, `%s` %d)"),
         names(x)[which.max(len)], n, names(x)[uneven[1]], len[uneven[1]]), call))
     }
+  } else if (n) {
+    n <- max(lengths(x))
   }
   list(args = x, n = n, single = FALSE)
 }

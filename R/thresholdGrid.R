@@ -67,8 +67,10 @@
 thresholdGrid <- function(alpha, offset, scale, shift, drift, step, span,
                           path = NULL, chunks = NULL) {
   call <- sys.call()
-  grid <- gridLevels(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
-                          drift = drift, step = step, span = span), call)
+  # the type checks threshold() makes; levels are combined, not recycled
+  grid <- gridLevels(parameterSets(list(alpha = alpha, offset = offset, scale = scale,
+                                        shift = shift, drift = drift, step = step, span = span),
+                                   call, recycled = FALSE)$args)
   withUserCall(if (is.null(path)) gridInMemory(grid, chunks, call)
                else gridOnDisk(grid, path, chunks, call), call)
 }
@@ -128,9 +130,8 @@ readThresholds <- function(path, chunks = NULL) {
   data.frame(set = ids, sets, threshold = out)
 }
 
-# The levels as bare doubles, after the type checks threshold() makes.
-gridLevels <- function(x, call) {
-  parameterSets(x, call)
+# The levels as bare doubles.
+gridLevels <- function(x) {
   lapply(x, function(v) {
     v <- as.double(v)
     attributes(v) <- NULL

@@ -290,3 +290,11 @@ test_that("with one worker the chunks run in the calling process, with more in t
                      label = paste(workers, "workers"))
   }
 })
+
+test_that("levels of any lengths combine without a recycling warning; a table says how to pass it", {
+  expect_no_warning(g <- thresholdGrid(c(0.1, 0.05, 0.01), 0.3, 0.7, c(0.2, 40), 0.1, 0.5, 1.1))
+  expect_identical(dim(g)[c("alpha", "shift")], c(alpha = 3L, shift = 2L))
+  levels <- data.frame(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
+                       step = 0.5, span = 1.1)
+  expect_error(thresholdGrid(levels), "^`alpha` is a data frame; .* with\\(levels, thresholdGrid\\(")
+})
