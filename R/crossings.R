@@ -120,31 +120,45 @@ canonicalCrossings <- function(b, a, shape, side) {
   far <- b$hi
   b <- guessCrossings(b, a, shape, side)
   b$tol[] <- crossingWidth
-  b <- narrow(b, side)
+  snapCrossings(narrow(b, side), far, side)
+}
+
+# Brackets b of crossings, each at most crossingWidth wide (or at
+# neighbouring doubles), lo on one side and hi on the other, with `far` the
+# tested point that ended each one's first bracket, snapped to their
+# canonical points: where the side changes once near the crossing (past
+# both centres, where the bound only falls, it changes once anywhere), the
+# answer is the same for every such bracket, so that the threshold's own
+# search (thresholdSearch.R) and the stretch search give the same bits.
+snapCrossings <- function(b, far, side) {
   b$tol[] <- 0
   b <- narrowSome(b, which(b$hi >= gridTop), side, 0)
   small <- which(b$hi < gridTop)
   if (!length(small)) return(b)
-  # up to gridPoints grid points above lo, up to the first at or above hi
-  ns <- length(small)
-  first <- floor(b$lo[small] / gridStep)
-  grid <- (first + rep(seq_len(gridPoints), each = ns)) * gridStep
+  # up to gridPoints grid points above lo, up to the first at or above hi,
+  # tested in turn for the brackets still open: the first whose side differs
+  lo <- b$lo[small]
+  first <- floor(lo / gridStep)
   last <- ceiling(b$hi[small] / gridStep) * gridStep
-  use <- grid <= last & grid > b$lo[small]
-  owner <- rep.int(b$at[small], gridPoints)
-  atLo <- rep.int(b$atLo[small], gridPoints)
-  differs <- use
-  differs[use] <- side(grid[use], owner[use]) != atLo[use]
-  # the first whose side differs, the points of a bracket ns apart
-  pick <- rep.int(gridPoints, ns)
-  for (j in (gridPoints - 1L):1) pick[differs[(j - 1L) * ns + seq_len(ns)]] <- j
-  at <- (pick - 1L) * ns + seq_len(ns)
-  g <- grid[at]
+  owner <- b$at[small]
+  atLo <- b$atLo[small]
+  g <- rep.int(NA_real_, length(small))
+  open <- seq_along(small)
+  for (j in seq_len(gridPoints)) {
+    point <- (first[open] + j) * gridStep
+    inRange <- point <= last[open] & point > lo[open]
+    open <- open[inRange]
+    if (!length(open)) break
+    point <- point[inRange]
+    differs <- side(point, owner[open]) != atLo[open]
+    g[open[differs]] <- point[differs]
+    open <- open[!differs]
+  }
   # An edge never passes the tested point that ends its bracket: that
   # point is on the other side, so a falling edge stays short of the next
   # row and a rising one keeps the centre it rises to (a spike narrower
   # than the grid, say) in its row.
-  ok <- differs[at] & g <= far[small]
+  ok <- !is.na(g) & g <= far[small]
   b$hi[small[ok]] <- g[ok]
   # a crossing narrower than the grid's spacing: to neighbouring doubles,
   # which are as canonical

@@ -145,6 +145,7 @@ exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) 
   p <- parameterSets(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
                           drift = drift, step = step, span = span), call)
   rows <- if (p$n) mapBlocks(p, stretchBlock(p$n > 1L), call) else list()
+  warnInvalidSets(invalidPositions(rows), call)
   if (length(rows) == 1L) rows <- rows[[1L]] else {
     rows <- list(set = unlist(lapply(rows, `[[`, "set"), use.names = FALSE),
                  from = unlist(lapply(rows, `[[`, "from"), use.names = FALSE),
@@ -158,24 +159,30 @@ exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) 
 }
 
 # The rows of a block of sets, with their positions in the whole call; a
-# set with an NA or NaN argument gives one row of NA. Its errors have no
-# call: mapBlocks() gives them the user's (which, from do.call(), holds the
+# set with an NA or NaN argument gives one row of NA, one the search cannot
+# take one row of NaN, its position in the attribute "invalid" for the one
+# warning of the call (warnInvalidSets()). Its errors have no call:
+# mapBlocks() gives them the user's (which, from do.call(), holds the
 # arguments themselves, and must not travel with every block).
 stretchBlock <- function(labelled) {
   force(labelled)
   function(a, ids) {
     # one primitive call settles most blocks
     if (!anyNA(a, recursive = TRUE)) {
-      rows <- stretchRows(a, NULL, ids, labelled = labelled)
+      rows <- stretchRows(a, NULL, ids, labelled = labelled, invalid = "nan")
+      bad <- ids[attr(rows, "invalid")]
       rows$set <- ids[rows$set]
+      attr(rows, "invalid") <- bad
       return(rows)
     }
     na <- naSets(a)
     ok <- which(!na)
-    rows <- stretchRows(lapply(a, `[`, ok), NULL, ids[ok], labelled = labelled)
+    rows <- stretchRows(lapply(a, `[`, ok), NULL, ids[ok], labelled = labelled, invalid = "nan")
+    bad <- ids[ok][attr(rows, "invalid")]
     rows$set <- ids[ok][rows$set]
     rows <- joinRows(rows, list(set = ids[na], from = rep(NA_real_, sum(na)),
                                 to = rep(NA_real_, sum(na))))
+    attr(rows, "invalid") <- bad
     rows
   }
 }

@@ -72,7 +72,9 @@ outerInstabilityQuantile <- function(alpha, offset, scale, drift, step, shift,
                           step = step, shift = shift, spanSlope = spanSlope,
                           spanBase = spanBase, stages = stages), call)
   if (!p$n) return(numeric(0))
-  unlist(mapBlocks(p, chainBlock(p$n > 1L), call), use.names = FALSE)
+  blocks <- mapBlocks(p, chainBlock(p$n > 1L), call)
+  warnInvalidSets(invalidPositions(blocks), call)
+  unlist(blocks, use.names = FALSE)
 }
 
 #' Both chains, stage by stage
@@ -125,40 +127,43 @@ stageCount <- function(stages) {
   if (is.na(stages) || !(stages > 0)) 0 else min(ceiling(stages), 4294967295)
 }
 
-# The chain's sums for each set of a block.
+# The chain's sums for each set of a block, with the positions of the sets
+# the search cannot take at some stage in the attribute "invalid" (their
+# sum is NaN), for the one warning of the call.
 chainBlock <- function(labelled) {
   force(labelled)
-  function(a, ids) chainSums(a, ids, NULL, labelled)$sum
+  function(a, ids) {
+    chain <- chainSums(a, ids, NULL, labelled)
+    structure(chain$sum, invalid = chain$invalid)
+  }
 }
 
 # The outer chain for the sets of a block at once: each stage adds each
-# set's last edge at that stage's span. A set with an NA or NaN argument
-# gives NA. With keep = TRUE (one set), also each stage's span, edge and
-# running sum, NA past a stage whose stretch never ends.
+# set's threshold at that stage's span (setThresholds()). A set with an NA
+# or NaN argument gives NA; one whose stage the search cannot take (a span
+# that gives no positive, finite step count, a NaN span among them) gives
+# NaN and runs no later stage. With keep = TRUE (one set, the table), also
+# each stage's span, edge and running sum, NA past a stage whose stretch
+# never ends, and the warning for an invalid stage raised here.
 chainSums <- function(a, ids, call, labelled, keep = FALSE) {
   n <- length(ids)
   na <- naSets(a)
   sum <- numeric(n)
   sum[na] <- NA
+  invalid <- integer(0)
   if (keep) spans <- edges <- sums <- rep(NA_real_, if (na) 0 else stageCount(a$stages))
   count <- 0
   repeat {
-    # the comparison instabilityQuantile() makes, with its cap on the count
+    # the comparison instabilityQuantile() makes, with its cap on the
+    # count; a NaN sum (an invalid stage) runs no more
     run <- which(!na & a$stages > count & count < 4294967295 & sum != Inf)
     if (!length(run)) break
     span <- (a$spanSlope[run] * sum[run]) + a$spanBase[run]
-    if (anyNA(span)) {
-      k <- which(is.na(span))[1]
-      stop(simpleError(sprintf("the span of stage %.0f is NaN%s", count + 1,
-                               if (labelled) sprintf(" (parameter set %d)", ids[run[k]]) else ""),
-                       call))
-    }
     stage <- list(alpha = a$alpha[run], offset = a$offset[run], scale = a$scale[run],
                   shift = a$shift[run], drift = a$drift[run], step = a$step[run], span = span)
-    rows <- stretchRows(stage, call, ids = ids[run], where = sprintf(", stage %.0f", count + 1))
-    # the last edge of each set, 0 where the bound never exceeds alpha;
     # added in stage order, as instabilityQuantile() adds
-    edge <- lastEdges(rows, seq_along(run))
+    edge <- setThresholds(stage, call, ids = ids[run], where = sprintf(", stage %.0f", count + 1))
+    invalid <- c(invalid, ids[run[attr(edge, "invalid")]])
     sum[run] <- sum[run] + edge
     count <- count + 1
     if (keep) {
@@ -167,5 +172,7 @@ chainSums <- function(a, ids, call, labelled, keep = FALSE) {
       sums[count] <- sum
     }
   }
-  if (keep) list(sum = sum, span = spans, edge = edges, sums = sums) else list(sum = sum)
+  if (!keep) return(list(sum = sum, invalid = invalid))
+  warnInvalidSets(invalid, call)
+  list(sum = sum, span = spans, edge = edges, sums = sums)
 }

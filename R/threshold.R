@@ -44,13 +44,33 @@ threshold <- function(alpha, offset, scale, shift, drift, step, span) {
   p <- parameterSets(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
                           drift = drift, step = step, span = span), call)
   if (!p$n) return(numeric(0))
-  unlist(mapBlocks(p, thresholdBlock(p$n > 1L), call), use.names = FALSE)
+  blocks <- mapBlocks(p, thresholdBlock(p$n > 1L), call)
+  warnInvalidSets(invalidPositions(blocks), call)
+  unlist(blocks, use.names = FALSE)
 }
 
-# The last edge of each set of a block, from its rows.
+# The thresholds of a block of sets, with their positions in the whole
+# call (a as setsAt() gives them): a double vector, one per set, NA where a
+# set has an NA or NaN argument, NaN where the search cannot take it; its
+# attribute "invalid" holds those sets' positions in the call, for the one
+# warning that the calling function raises once every block is back
+# (warnInvalidSets()).
 thresholdBlock <- function(labelled) {
-  rows <- stretchBlock(labelled)
-  function(a, ids) lastEdges(rows(a, ids), ids)
+  force(labelled)
+  function(a, ids) {
+    if (!anyNA(a, recursive = TRUE)) {
+      edge <- setThresholds(a, NULL, ids, labelled = labelled)
+      attr(edge, "invalid") <- ids[attr(edge, "invalid")]
+      return(edge)
+    }
+    na <- naSets(a)
+    ok <- which(!na)
+    part <- setThresholds(lapply(a, `[`, ok), NULL, ids[ok], labelled = labelled)
+    edge <- rep(NA_real_, length(ids))
+    edge[ok] <- part
+    attr(edge, "invalid") <- ids[ok][attr(part, "invalid")]
+    edge
+  }
 }
 
 # Each set's last to, 0 where it has no row, NA where its row is NA; rows
