@@ -39,6 +39,9 @@ criticalWidth <- 2^-20
 # and beyond the guess (the near cut both ways).
 guessNear <- 2^-40
 guessFar <- 2^-24
+# The dip's last candidates lie this fraction of a centre's magnitude
+# inside it: 8 doubles or so, past a term narrower than its doubles.
+nearCentre <- 2^-48
 # A few doubles of h's largest part: how far rounding may move h.
 hRounding <- 2^-48
 # Newton steps on h from the guess of the dip's deepest point.
@@ -69,7 +72,7 @@ checkSearchConstants <- function() {
     guessNear < guessFar, guessFar < 1,
     criticalWidth < 1, hRounding < criticalWidth,
     scalarBrackets >= 1L, boundHalvings < maxHalvings,
-    newtonTolerance < gridStep, newtonLimit >= 1L
+    newtonTolerance < gridStep, newtonLimit >= 1L, nearCentre > 2^-52, nearCentre < criticalWidth
   )
   invisible(TRUE)
 }

@@ -383,3 +383,23 @@ test_that("NaN stretches where alpha >= 1, and no warning from other sets' level
                                             0.1, 0.5, 1.1), NA)
   expect_identical(got$set, c(1L, 2L, 3L, 3L))
 })
+
+test_that("a term narrower than the doubles at its centre keeps the dip beside a wider one", {
+  # the reported case: the first term falls through alpha at 1.899, the
+  # second is 1 at its centre 2 and 0 at every other double
+  got <- exceedanceIntervals(1e-5, 0, 1e-20, 2, 0.5, 1, 1)
+  expect_identical(got$set, c(1L, 1L))
+  expect_equal(got$from, c(0, 2))
+  expect_equal(got$to[1], 1.8992629560940404, tolerance = 1e-10)
+  expect_lt(got$to[2] - 2, 1e-10)
+  expect_identical(threshold(1e-5, 0, 1e-20, 2, 0.5, 1, 1), got$to[2])
+  # at any magnitude of that spread, the narrow term right of the wide one
+  # and left of it
+  for (scale in 10^-seq(16, 300, by = 4)) {
+    for (case in list(c(1e-5, 0, scale, 2, 0.5, 1, 1), c(1e-3, 0, scale, 1, -0.1, 1, 40))) {
+      got <- do.call(exceedanceIntervals, as.list(case))
+      expect_identical(nrow(got), 2L, label = paste(case, collapse = ", "))
+      do.call(expect_stretches_match, c(list(got), as.list(case)))
+    }
+  }
+})
