@@ -75,8 +75,10 @@ guessCrossings <- function(b, a, shape, side) {
   without <- a$without[sets]
   g1 <- shape$c1[sets] + way * sqrt(shape$w1[sets] * log(1 / alpha))
   g2 <- shape$c2[sets] + way * sqrt(shape$w2[sets] * log(shape$steps[sets] / alpha))
-  in1 <- !is.na(g1) & g1 > lo & g1 < hi & without != 1L
-  in2 <- !is.na(g2) & g2 > lo & g2 < hi & without != 2L
+  # an end counts as inside: far out a flank point rounds onto its centre,
+  # an end, and the cuts around it still hold the crossing
+  in1 <- !is.na(g1) & g1 >= lo & g1 <= hi & without != 1L
+  in2 <- !is.na(g2) & g2 >= lo & g2 <= hi & without != 2L
   # the flank point farthest along: the crossing lies beyond each
   second <- in2 & (!in1 | (g2 > g1) == b$atLo)
   guessed <- which(in1 | in2)
@@ -116,11 +118,132 @@ guessCrossings <- function(b, a, shape, side) {
 # falls between two grid points, the first double) whose side differs from
 # lo's, within 1e-10 of a point on lo's side. Where the sides change once
 # near the crossing, that point does not depend on the path that found it.
+# The bracket is first sought by Newton's steps (newtonBrackets()); where
+# they leave it open, it is cut at a guess (guessCrossings()) and halved to
+# crossingWidth. Each bracket's path depends on that bracket alone, so the
+# same bracket always gives the same bits, however many are searched beside
+# it: threshold() passes its last bracket here, as the stretch search does.
 canonicalCrossings <- function(b, a, shape, side) {
   far <- b$hi
-  b <- guessCrossings(b, a, shape, side)
-  b$tol[] <- crossingWidth
-  snapCrossings(narrow(b, side), far, side)
+  b <- newtonBrackets(b, a, shape, side)
+  rest <- which(!b$settled)
+  b$settled <- NULL
+  if (length(rest)) {
+    part <- bracket(b$lo[rest], b$hi[rest], b$atLo[rest], 0, b$at[rest])
+    part <- guessCrossings(part, a, shape, side)
+    part$tol[] <- crossingWidth
+    part <- narrow(part, side)
+    b$lo[rest] <- part$lo
+    b$hi[rest] <- part$hi
+  }
+  snapCrossings(b, far, side)
+}
+
+# Brackets b whose crossing Newton's steps place within one grid step:
+# that step, its ends tested, as the bracket (settled = TRUE), the others
+# as they were. The steps are on g(z) = log(bound) - log(alpha), the terms'
+# logarithms combined so that nothing underflows, from the flank point a
+# term alone crosses at (guessCrossings()), farthest along, or the
+# midpoint; a step that leaves the bracket [l, u] that g's sign keeps is
+# replaced by its midpoint. Most crossings settle at the first step (one
+# term dominates there), so each step takes only the brackets still open.
+# Brackets at or above gridTop, and alpha 0, are left to halving. Which
+# terms are searched is a$on1 and a$on2 (classifySets()).
+newtonBrackets <- function(b, a, shape, side) {
+  n <- length(b$lo)
+  b$settled <- logical(n)
+  sets <- b$at
+  alpha <- a$alpha[sets]
+  open <- which(b$hi < gridTop & alpha > 0)
+  if (!length(open)) return(b)
+  k <- sets[open]
+  c1 <- shape$c1[k]
+  w1 <- shape$w1[k]
+  c2 <- shape$c2[k]
+  w2 <- shape$w2[k]
+  lw1 <- numeric(length(k))
+  lw2 <- log(shape$steps[k])
+  level <- log(alpha[open])
+  atLo <- b$atLo[open]
+  way <- 2 * atLo - 1
+  l <- b$lo[open]
+  u <- b$hi[open]
+  # each searched term's flank point on the crossing's side, the farthest
+  # along; a term not searched weighs exp(-Inf) = 0, with harmless operands
+  f1 <- c1 + way * sqrt(w1 * pmax.int(lw1 - level, 0))
+  f2 <- c2 + way * sqrt(w2 * pmax.int(lw2 - level, 0))
+  off1 <- which(!a$on1[k])
+  if (length(off1)) {
+    c1[off1] <- 0
+    w1[off1] <- 1
+    lw1[off1] <- -Inf
+    f1[off1] <- NA
+  }
+  off2 <- which(!a$on2[k])
+  if (length(off2)) {
+    c2[off2] <- 0
+    w2[off2] <- 1
+    lw2[off2] <- -Inf
+    f2[off2] <- NA
+  }
+  z <- if (all(atLo)) pmax.int(f1, f2, na.rm = TRUE) else {
+    either(atLo, pmax.int(f1, f2, na.rm = TRUE), pmin.int(f1, f2, na.rm = TRUE))
+  }
+  away <- which(is.na(z) | !(z >= l & z <= u))
+  z[away] <- (u[away] - l[away]) * 0.5 + l[away]
+  x <- rep.int(NA_real_, n)
+  for (i in seq_len(newtonLimit)) {
+    searchCost$sideCalls <- searchCost$sideCalls + 1
+    searchCost$sidePoints <- searchCost$sidePoints + length(z)
+    d1 <- z - c1
+    d2 <- z - c2
+    a1 <- lw1 - (d1 * d1) / w1
+    a2 <- lw2 - (d2 * d2) / w2
+    m <- pmax.int(a1, a2)
+    e1 <- exp(a1 - m)
+    e2 <- exp(a2 - m)
+    total <- e1 + e2
+    g <- (m - level) + log(total)
+    # which(): a NaN g (both terms' logarithms -Inf) moves neither end
+    toward <- g * way
+    onLo <- which(toward > 0)
+    l[onLo] <- z[onLo]
+    onHi <- which(toward < 0)
+    u[onHi] <- z[onHi]
+    nz <- z + g * total / (2 * (e1 * d1 / w1 + e2 * d2 / w2))
+    # settled before the bracket is asked: a step onto an end of it is fine
+    settled <- !is.na(nz) & abs(nz - z) <= newtonTolerance
+    x[open[settled]] <- nz[settled]
+    keep <- which(!settled)
+    if (!length(keep)) break
+    nz <- nz[keep]
+    l <- l[keep]
+    u <- u[keep]
+    out <- is.na(nz) | !(nz >= l & nz <= u)
+    nz[out] <- (u[out] - l[out]) * 0.5 + l[out]
+    z <- nz
+    open <- open[keep]
+    way <- way[keep]
+    c1 <- c1[keep]
+    w1 <- w1[keep]
+    c2 <- c2[keep]
+    w2 <- w2[keep]
+    lw1 <- lw1[keep]
+    lw2 <- lw2[keep]
+    level <- level[keep]
+  }
+  # the grid step holding x, inside the bracket, its ends on either side
+  top <- ceiling(x / gridStep) * gridStep
+  below <- top - gridStep
+  tried <- which(!is.na(top) & below >= b$lo & top <= b$hi & top < gridTop - 1)
+  if (!length(tried)) return(b)
+  nt <- length(tried)
+  sides <- side(c(below[tried], top[tried]), c(sets[tried], sets[tried]))
+  hold <- tried[sides[seq_len(nt)] == b$atLo[tried] & sides[nt + seq_len(nt)] != b$atLo[tried]]
+  b$lo[hold] <- below[hold]
+  b$hi[hold] <- top[hold]
+  b$settled[hold] <- TRUE
+  b
 }
 
 # Brackets b of crossings, each at most crossingWidth wide (or at

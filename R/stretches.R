@@ -127,6 +127,9 @@ classifySets <- function(a) {
   a$without <- integer(n)
   a$without[which(valid & shape$w1 == 0)] <- 1L
   a$without[which(valid & shape$w2 == 0)] <- 2L
+  # the crossings' Newton steps leave out the terms not searched
+  a$on1 <- on1
+  a$on2 <- on2
   nan1 <- finite1 & !everywhere & (shape$w1 == 0 | (flat1 & alpha >= 1))
   nan2 <- finite2 & !everywhere & (shape$w2 == 0 | (flat2 & alpha >= 1))
   list(a = a, shape = shape, side = boundSide(a, shape), invalid = invalid,
@@ -241,7 +244,44 @@ nanRows <- function(sets, centre, w) {
   })
   mid <- centre[sets]
   mid[!(mid > 0 & mid < dblMax)] <- NA
-  crossingRows(cbind(0, mid, dblMax), sets, isNaN, function(b) narrow(b, isNaN))
+  crossingRows(cbind(0, mid, dblMax), sets, isNaN,
+               function(b) narrow(guessNaNEdges(b, centre, w, isNaN), isNaN))
+}
+
+# Brackets b of NaN edges (between 0, a centre and the largest double)
+# cut, before they are halved, around where the edge must lie: a spike's
+# square underflows to 0 within 2^-537.5 of its centre, a flat term's
+# overflows past sqrt(DBL_MAX). Points a fraction guessNear of the guess
+# short of it and beyond it are tested, and the bracket becomes the first
+# of the three pieces they cut whose ends' sides differ: the edge is the
+# one change of side in the bracket, so it stays inside whatever the
+# guess is worth, and every bracket of it narrows to the same neighbouring
+# doubles.
+guessNaNEdges <- function(b, centre, w, side) {
+  k <- b$at
+  reach <- either(w[k] == 0, 2^-537.5, sqrt(dblMax))
+  # where rounding puts the guess on the centre, an end, the cuts are on
+  # either side of it all the same
+  g <- centre[k] - reach
+  g[!(g >= b$lo & g <= b$hi)] <- (centre[k] + reach)[!(g >= b$lo & g <= b$hi)]
+  guessed <- which(g >= b$lo & g <= b$hi)
+  if (!length(guessed)) return(b)
+  g <- g[guessed]
+  l <- b$lo[guessed]
+  u <- b$hi[guessed]
+  m <- length(guessed)
+  cuts <- pmax.int(pmin.int(c(g - abs(g) * guessNear, g + abs(g) * guessNear), rep.int(u, 2L)),
+                   rep.int(l, 2L))
+  differs <- side(cuts, rep.int(k[guessed], 2L)) != rep.int(b$atLo[guessed], 2L)
+  first <- differs[seq_len(m)]
+  second <- !first & differs[m + seq_len(m)]
+  u[first] <- cuts[seq_len(m)][first]
+  l[!first] <- cuts[seq_len(m)][!first]
+  u[second] <- cuts[m + seq_len(m)][second]
+  l[!first & !second] <- cuts[m + seq_len(m)][!first & !second]
+  b$lo[guessed] <- l
+  b$hi[guessed] <- u
+  b
 }
 
 # Rows of two lists of rows, ordered by set, then from.
