@@ -19,12 +19,15 @@
 #' stage and gives 0: `?quorvane` has the table). Each stage's span is
 #' `(spanSlope * sum) + spanBase`, with `sum` the thresholds added so far.
 #'
-#' A stage whose stretch never ends (a negative `alpha`, or a term whose
-#' squared spread overflows) has threshold `Inf`: the result is `Inf` and
-#' no later stage runs. A stage's span must give a positive, finite step
-#' count `ceiling(span / step)`, as [exceedanceIntervals()] requires; the
-#' error names the stage (a `spanSlope` of `Inf`, for instance, makes the
-#' first span NaN, as in [instabilityQuantile()]).
+#' Each stage's threshold is [threshold()]'s own search, not the whole
+#' stretch search. A stage whose stretch never ends (a negative `alpha`,
+#' or a term whose squared spread overflows) has threshold `Inf`: the
+#' result is `Inf` and no later stage runs. A stage the search cannot take
+#' (a span that gives no positive, finite step count `ceiling(span /
+#' step)`, or a NaN span: a `spanSlope` of `Inf`, for instance, makes the
+#' first span NaN, as in [instabilityQuantile()]) gives that set `NaN` and
+#' runs no later stage; the call warns once, with how many sets and the
+#' first positions, and every other set is as if alone.
 #'
 #' @param alpha,offset,scale,drift,step,shift,spanSlope,spanBase,stages As
 #'   in [instabilityQuantile()], in its order, but each may be a vector:
@@ -34,7 +37,8 @@
 #'   step count, `stages` a count (at most 4294967295 are run).
 #' @return `outerInstabilityQuantile()`: a double vector, one sum per
 #'   parameter set (zero-length if any argument is), `NA` for a set with an
-#'   `NA` or `NaN` argument. `instabilityStages()`, for one parameter set: a
+#'   `NA` or `NaN` argument, `NaN` for one with a stage the search cannot
+#'   take. `instabilityStages()`, for one parameter set: a
 #'   data frame with a row per stage and, for the outer chain, `span` (the
 #'   stage's span), `edge` (the last `to` at that span) and `sum` (the
 #'   edges added so far; its last value is `outerInstabilityQuantile()`),
@@ -45,8 +49,8 @@
 #'   cost is linear in the stages.
 #'
 #' @section Cost:
-#' One [exceedanceIntervals()] evaluation per stage, for all parameter sets
-#' still running at once; the stages run one after another.
+#' One [threshold()] search per stage, for all parameter sets still running
+#' at once; the stages run one after another.
 #'
 #' @seealso `vignette("quorvane")` for the bound itself;
 #'   [instabilityQuantile()], which adds [findZ()]'s point in each

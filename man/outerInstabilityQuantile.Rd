@@ -27,7 +27,8 @@ step count, \code{stages} a count (at most 4294967295 are run).}
 \value{
 \code{outerInstabilityQuantile()}: a double vector, one sum per
 parameter set (zero-length if any argument is), \code{NA} for a set with an
-\code{NA} or \code{NaN} argument. \code{instabilityStages()}, for one parameter set: a
+\code{NA} or \code{NaN} argument, \code{NaN} for one with a stage the search cannot
+take. \code{instabilityStages()}, for one parameter set: a
 data frame with a row per stage and, for the outer chain, \code{span} (the
 stage's span), \code{edge} (the last \code{to} at that span) and \code{sum} (the
 edges added so far; its last value is \code{outerInstabilityQuantile()}),
@@ -58,17 +59,19 @@ at most 4294967295 stages are run. A set with an \code{NA} or \code{NaN} argumen
 stage and gives 0: \code{?quorvane} has the table). Each stage's span is
 \code{(spanSlope * sum) + spanBase}, with \code{sum} the thresholds added so far.
 
-A stage whose stretch never ends (a negative \code{alpha}, or a term whose
-squared spread overflows) has threshold \code{Inf}: the result is \code{Inf} and
-no later stage runs. A stage's span must give a positive, finite step
-count \code{ceiling(span / step)}, as \code{\link[=exceedanceIntervals]{exceedanceIntervals()}} requires; the
-error names the stage (a \code{spanSlope} of \code{Inf}, for instance, makes the
-first span NaN, as in \code{\link[=instabilityQuantile]{instabilityQuantile()}}).
+Each stage's threshold is \code{\link[=threshold]{threshold()}}'s own search, not the whole
+stretch search. A stage whose stretch never ends (a negative \code{alpha},
+or a term whose squared spread overflows) has threshold \code{Inf}: the
+result is \code{Inf} and no later stage runs. A stage the search cannot take
+(a span that gives no positive, finite step count \code{ceiling(span / step)}, or a NaN span: a \code{spanSlope} of \code{Inf}, for instance, makes the
+first span NaN, as in \code{\link[=instabilityQuantile]{instabilityQuantile()}}) gives that set \code{NaN} and
+runs no later stage; the call warns once, with how many sets and the
+first positions, and every other set is as if alone.
 }
 \section{Cost}{
 
-One \code{\link[=exceedanceIntervals]{exceedanceIntervals()}} evaluation per stage, for all parameter sets
-still running at once; the stages run one after another.
+One \code{\link[=threshold]{threshold()}} search per stage, for all parameter sets still running
+at once; the stages run one after another.
 }
 
 \examples{
