@@ -49,7 +49,7 @@ newtonSteps <- 6L
 # The threshold's Newton steps (thresholdSearch.R): at most newtonLimit,
 # settled once a step moves less than newtonTolerance, well inside a grid
 # step.
-newtonLimit <- 12L
+newtonLimit <- 8L
 newtonTolerance <- 2^-40
 # Up to this many brackets are halved one by one, in a scalar loop, where
 # R's cost per operation, not per element, dominates. Both loops take the

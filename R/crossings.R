@@ -149,7 +149,7 @@ canonicalCrossings <- function(b, a, shape, side) {
 # term dominates there), so each step takes only the brackets still open.
 # Brackets at or above gridTop, and alpha 0, are left to halving. Which
 # terms are searched is a$on1 and a$on2 (classifySets()).
-newtonBrackets <- function(b, a, shape, side) {
+newtonBrackets <- function(b, a, shape, side, scalarUpTo = scalarBrackets) {
   n <- length(b$lo)
   b$settled <- logical(n)
   sets <- b$at
@@ -192,45 +192,14 @@ newtonBrackets <- function(b, a, shape, side) {
   away <- which(is.na(z) | !(z >= l & z <= u))
   z[away] <- (u[away] - l[away]) * 0.5 + l[away]
   x <- rep.int(NA_real_, n)
-  for (i in seq_len(newtonLimit)) {
-    searchCost$sideCalls <- searchCost$sideCalls + 1
-    searchCost$sidePoints <- searchCost$sidePoints + length(z)
-    d1 <- z - c1
-    d2 <- z - c2
-    a1 <- lw1 - (d1 * d1) / w1
-    a2 <- lw2 - (d2 * d2) / w2
-    m <- pmax.int(a1, a2)
-    e1 <- exp(a1 - m)
-    e2 <- exp(a2 - m)
-    total <- e1 + e2
-    g <- (m - level) + log(total)
-    # which(): a NaN g (both terms' logarithms -Inf) moves neither end
-    toward <- g * way
-    onLo <- which(toward > 0)
-    l[onLo] <- z[onLo]
-    onHi <- which(toward < 0)
-    u[onHi] <- z[onHi]
-    nz <- z + g * total / (2 * (e1 * d1 / w1 + e2 * d2 / w2))
-    # settled before the bracket is asked: a step onto an end of it is fine
-    settled <- !is.na(nz) & abs(nz - z) <= newtonTolerance
-    x[open[settled]] <- nz[settled]
-    keep <- which(!settled)
-    if (!length(keep)) break
-    nz <- nz[keep]
-    l <- l[keep]
-    u <- u[keep]
-    out <- is.na(nz) | !(nz >= l & nz <= u)
-    nz[out] <- (u[out] - l[out]) * 0.5 + l[out]
-    z <- nz
-    open <- open[keep]
-    way <- way[keep]
-    c1 <- c1[keep]
-    w1 <- w1[keep]
-    c2 <- c2[keep]
-    w2 <- w2[keep]
-    lw1 <- lw1[keep]
-    lw2 <- lw2[keep]
-    level <- level[keep]
+  if (length(open) <= scalarUpTo) {
+    # one by one, where R's cost per call dominates: the same operations
+    for (i in seq_along(open)) {
+      x[open[i]] <- newtonOne(z[i], l[i], u[i], way[i], c1[i], w1[i], c2[i], w2[i], lw1[i],
+                              lw2[i], level[i])
+    }
+  } else {
+    x <- newtonPasses(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
   }
   # the grid step holding x, inside the bracket, its ends on either side
   top <- ceiling(x / gridStep) * gridStep
@@ -286,4 +255,79 @@ snapCrossings <- function(b, far, side) {
   # a crossing narrower than the grid's spacing: to neighbouring doubles,
   # which are as canonical
   narrowSome(b, small[!ok], side, 0)
+}
+
+# Newton's steps for the open brackets at once (newtonBrackets() says
+# how), each step on those still open: x with each settled point filled in.
+newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
+  for (i in seq_len(newtonLimit)) {
+    searchCost$sideCalls <- searchCost$sideCalls + 1
+    searchCost$sidePoints <- searchCost$sidePoints + length(z)
+    d1 <- z - c1
+    d2 <- z - c2
+    a1 <- lw1 - (d1 * d1) / w1
+    a2 <- lw2 - (d2 * d2) / w2
+    m <- pmax.int(a1, a2)
+    e1 <- exp(a1 - m)
+    e2 <- exp(a2 - m)
+    total <- e1 + e2
+    g <- (m - level) + log(total)
+    # which(): a NaN g (both terms' logarithms -Inf) moves neither end
+    toward <- g * way
+    onLo <- which(toward > 0)
+    l[onLo] <- z[onLo]
+    onHi <- which(toward < 0)
+    u[onHi] <- z[onHi]
+    nz <- z + g * total / (2 * (e1 * d1 / w1 + e2 * d2 / w2))
+    # settled before the bracket is asked: a step onto an end of it is fine
+    settled <- !is.na(nz) & abs(nz - z) <= newtonTolerance
+    x[open[settled]] <- nz[settled]
+    keep <- which(!settled)
+    if (!length(keep)) break
+    nz <- nz[keep]
+    l <- l[keep]
+    u <- u[keep]
+    out <- is.na(nz) | !(nz >= l & nz <= u)
+    nz[out] <- (u[out] - l[out]) * 0.5 + l[out]
+    z <- nz
+    open <- open[keep]
+    way <- way[keep]
+    c1 <- c1[keep]
+    w1 <- w1[keep]
+    c2 <- c2[keep]
+    w2 <- w2[keep]
+    lw1 <- lw1[keep]
+    lw2 <- lw2[keep]
+    level <- level[keep]
+  }
+  x
+}
+
+# newtonPasses() for one bracket, in scalars: the same operations on the
+# same operands, so the same point (test-brackets.R holds the two to each
+# other); NA where the steps do not settle. Change both together.
+newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
+  for (i in seq_len(newtonLimit)) {
+    searchCost$sideCalls <- searchCost$sideCalls + 1
+    searchCost$sidePoints <- searchCost$sidePoints + 1
+    d1 <- z - c1
+    d2 <- z - c2
+    a1 <- lw1 - (d1 * d1) / w1
+    a2 <- lw2 - (d2 * d2) / w2
+    # as pmax.int(): NaN where either is
+    m <- if (is.na(a1) || is.na(a2)) NaN else if (a1 >= a2) a1 else a2
+    e1 <- exp(a1 - m)
+    e2 <- exp(a2 - m)
+    total <- e1 + e2
+    g <- (m - level) + log(total)
+    toward <- g * way
+    if (!is.na(toward)) {
+      if (toward > 0) l <- z else if (toward < 0) u <- z
+    }
+    nz <- z + g * total / (2 * (e1 * d1 / w1 + e2 * d2 / w2))
+    if (!is.na(nz) && abs(nz - z) <= newtonTolerance) return(nz)
+    if (is.na(nz) || !(nz >= l && nz <= u)) nz <- (u - l) * 0.5 + l
+    z <- nz
+  }
+  NA_real_
 }

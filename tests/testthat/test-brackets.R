@@ -29,6 +29,22 @@ test_that("brackets halved one by one take the points of brackets halved at once
                    quorvane:::narrow(b, quorvane:::boundSide(a16), scalarUpTo = 0))
 })
 
+test_that("Newton's steps one by one take the points of the steps at once", {
+  # falling crossings past each set's centres and rising ones before them,
+  # of ordinary and extreme sets, and a spike left out
+  cases <- rbind(stretchCases(12, 71), extremeStretchCases(12, 72),
+                 data.frame(alpha = 0.05, offset = 0, scale = 0, shift = 3, drift = -0.7,
+                            step = 0.5, span = 1.1))
+  s <- quorvane:::classifySets(lapply(as.list(cases), as.double))
+  sets <- s$searched
+  top <- pmax(s$shape$c1[sets], s$shape$c2[sets])
+  b <- quorvane:::bracket(c(top, top * 0), c(top + 60, top), rep(c(TRUE, FALSE), each = length(sets)),
+                          0, c(sets, sets))
+  one <- quorvane:::newtonBrackets(b, s$a, s$shape, s$side, scalarUpTo = Inf)
+  expect_identical(one, quorvane:::newtonBrackets(b, s$a, s$shape, s$side, scalarUpTo = 0))
+  expect_gt(sum(one$settled), 5)
+})
+
 test_that("every bracket ends within the stated halvings, and past its cap is an internal error", {
   # a change of side anywhere in the doubles, from brackets over all of them
   big <- .Machine$double.xmax
@@ -86,18 +102,18 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
   # counts as measured, with a little room, for exceedanceIntervals() and
   # threshold() (t...): a search that loses its Newton steps or its
   # guesses, or halves where it need not, fails here. A Newton step is a
-  # side call.
+  # side call (of one point a bracket, where few are searched).
   cases <- list(
     # the known cases: each crossing settled by Newton's steps
     list(args = worked, calls = 10, halvings = 2, tcalls = 10, thalvings = 2),
-    list(args = utils::modifyList(worked, list(shift = 40)), calls = 14, halvings = 2,
+    list(args = utils::modifyList(worked, list(shift = 40)), calls = 24, halvings = 2,
          tcalls = 6, thalvings = 2),
-    list(args = utils::modifyList(worked, list(shift = 150, span = 200)), calls = 12,
+    list(args = utils::modifyList(worked, list(shift = 150, span = 200)), calls = 13,
          halvings = 2, tcalls = 6, thalvings = 2),
     # the hardest known: every search for the minimum run, the last to
     # neighbouring doubles, and the crossings beside it, in rounding's
     # noise, halved; threshold() searches none of it
-    list(args = slowest, calls = 190, halvings = 165, tcalls = 6, thalvings = 2),
+    list(args = slowest, calls = 195, halvings = 165, tcalls = 6, thalvings = 2),
     # crossings to neighbouring doubles far out, a spike narrower than the
     # grid far out, and a dip within rounding of alpha
     list(args = utils::modifyList(worked, list(shift = 1e308)), calls = 80, halvings = 75,
@@ -106,7 +122,7 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                                                span = 1)), calls = 84, halvings = 66,
          tcalls = 65, thalvings = 60),
     list(args = utils::modifyList(worked, list(shift = 3.8214495776237549, drift = 0)),
-         calls = 110, halvings = 90, tcalls = 6, thalvings = 2),
+         calls = 115, halvings = 90, tcalls = 6, thalvings = 2),
     # a spike beside a flat term at alpha = 1, whose NaN edges go to
     # neighbouring doubles from their guesses (248 calls without them), and
     # a term narrower than the doubles at its centre
