@@ -44,7 +44,11 @@ test_that("threshold()'s own search is the stretch search's last to, bit for bit
     data.frame(alpha = c(1, 0.5), offset = 0, scale = 1e160, shift = 3, drift = -1e160,
                step = 1, span = 1),
     data.frame(alpha = 1e-5, offset = 0, scale = 10^-c(16, 20, 100, 158, 200), shift = 2,
-               drift = 0.5, step = 1, span = 1))
+               drift = 0.5, step = 1, span = 1),
+    # a bump so wide that it is above alpha at the largest double, past
+    # which no far point lies: Inf
+    data.frame(alpha = 0.05, offset = 0, scale = 1e154, shift = .Machine$double.xmax - 1e154,
+               drift = 0.1, step = 0.5, span = 1.1))
   cases <- rbind(stretchCases(3000, 61), extremeStretchCases(1500, 62), special)
   args <- unname(as.list(cases))
   rows <- do.call(exceedanceIntervals, args)
@@ -52,6 +56,7 @@ test_that("threshold()'s own search is the stretch search's last to, bit for bit
   final <- !duplicated(rows$set, fromLast = TRUE)
   last[rows$set[final]] <- rows$to[final]
   expect_same_bits(do.call(threshold, args), last, cases)
+  expect_identical(last[nrow(cases)], Inf)
   # and one set at a time, where the one-bracket loops halve
   few <- rbind(special, stretchCases(20, 63), extremeStretchCases(20, 64))
   one <- vapply(seq_len(nrow(few)), function(i) do.call(threshold, unname(as.list(few[i, ]))), 0)
