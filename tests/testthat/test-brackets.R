@@ -129,7 +129,20 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     list(args = list(1, 0, 1e160, 3, -1e160, 1, 1), calls = 60, halvings = 55, tcalls = 60,
          thalvings = 55),
     list(args = list(1e-5, 0, 1e-20, 2, 0.5, 1, 1), calls = 70, halvings = 51, tcalls = 56,
-         thalvings = 51)
+         thalvings = 51),
+    # the costliest of 6,000 hostile draws (ordinary, extreme, spikes, and
+    # magnitudes up to 1e300 with alpha at and above 1): every search for
+    # the minimum run where the bound between the centres stays above
+    # alpha; a spread of 8e-11 beside a wide bump; NaN edges far out
+    list(args = list(0.28759045271722572, 1.2636415641754866, 0.25781684763496743,
+                     141.7856192891486, -0.72053794236853719, 0.96043305200291795,
+                     171.67684618420898), calls = 110, halvings = 95, tcalls = 8, thalvings = 2),
+    list(args = list(0.055253419048287657, 1.9935754723846912, 7.9838088999034248e-11,
+                     1.5928500674130039, -0.44013876747339964, 6.3400966259009852,
+                     2.6391303286434624), calls = 160, halvings = 150, tcalls = 6, thalvings = 2),
+    list(args = list(0.05, -2.5605746644991597e+193, 9.3560176012488567e-96,
+                     1.8564845609360894e+102, -2.3639759690553511e+53, 0.0020006398382559831,
+                     22082469.228640277), calls = 165, halvings = 160, tcalls = 70, thalvings = 66)
   )
   for (case in cases) {
     got <- cost(exceedanceIntervals, case$args)
