@@ -195,8 +195,12 @@ newtonBrackets <- function(b, a, shape, side, scalarUpTo = scalarBrackets) {
   if (length(open) <= scalarUpTo) {
     # one by one, where R's cost per call dominates: the same operations
     for (i in seq_along(open)) {
-      x[open[i]] <- newtonOne(z[i], l[i], u[i], way[i], c1[i], w1[i], c2[i], w2[i], lw1[i],
-                              lw2[i], level[i])
+      e <- newtonOne(z[i], l[i], u[i], way[i], c1[i], w1[i], c2[i], w2[i], lw1[i], lw2[i],
+                     level[i])
+      x[open[i]] <- e[1L]
+      # each step a side call of one point
+      searchCost$sideCalls <- searchCost$sideCalls + e[2L]
+      searchCost$sidePoints <- searchCost$sidePoints + e[2L]
     }
   } else {
     x <- newtonPasses(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
@@ -305,11 +309,10 @@ newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
 
 # newtonPasses() for one bracket, in scalars: the same operations on the
 # same operands, so the same point (test-brackets.R holds the two to each
-# other); NA where the steps do not settle. Change both together.
+# other): c(point, steps), the point NA where the steps do not settle.
+# Change both together.
 newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
   for (i in seq_len(newtonLimit)) {
-    searchCost$sideCalls <- searchCost$sideCalls + 1
-    searchCost$sidePoints <- searchCost$sidePoints + 1
     d1 <- z - c1
     d2 <- z - c2
     a1 <- lw1 - (d1 * d1) / w1
@@ -325,9 +328,9 @@ newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
       if (toward > 0) l <- z else if (toward < 0) u <- z
     }
     nz <- z + g * total / (2 * (e1 * d1 / w1 + e2 * d2 / w2))
-    if (!is.na(nz) && abs(nz - z) <= newtonTolerance) return(nz)
+    if (!is.na(nz) && abs(nz - z) <= newtonTolerance) return(c(nz, i))
     if (is.na(nz) || !(nz >= l && nz <= u)) nz <- (u - l) * 0.5 + l
     z <- nz
   }
-  NA_real_
+  c(NA_real_, newtonLimit)
 }

@@ -7,7 +7,9 @@
 
 # The invalid positions of every block's result, ascending.
 invalidPositions <- function(blocks) {
-  sort.int(unlist(lapply(blocks, attr, "invalid"), use.names = FALSE))
+  bad <- unlist(lapply(blocks, attr, "invalid"), use.names = FALSE)
+  # most calls have none: sorting nothing costs as much as a point's test
+  if (length(bad) > 1L) sort.int(bad) else bad
 }
 
 # One warning for the call, with how many sets and the first few positions.
