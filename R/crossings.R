@@ -238,17 +238,28 @@ snapCrossings <- function(b, far, side) {
   last <- ceiling(b$hi[small] / gridStep) * gridStep
   owner <- b$at[small]
   atLo <- b$atLo[small]
+  # the first grid point of each, then the rest of those still open at once
+  # (a bracket one grid step wide, as Newton's steps leave it, has one)
   g <- rep.int(NA_real_, length(small))
-  open <- seq_along(small)
-  for (j in seq_len(gridPoints)) {
-    point <- (first[open] + j) * gridStep
-    inRange <- point <= last[open] & point > lo[open]
-    open <- open[inRange]
-    if (!length(open)) break
-    point <- point[inRange]
-    differs <- side(point, owner[open]) != atLo[open]
-    g[open[differs]] <- point[differs]
-    open <- open[!differs]
+  point <- (first + 1) * gridStep
+  use <- which(point <= last & point > lo)
+  if (length(use)) {
+    differs <- side(point[use], owner[use]) != atLo[use]
+    g[use[differs]] <- point[use][differs]
+  }
+  open <- which(is.na(g))
+  if (length(open)) {
+    no <- length(open)
+    grid <- (first[open] + rep(2:gridPoints, each = no)) * gridStep
+    use <- grid <= last[open] & grid > lo[open]
+    differs <- use
+    differs[use] <- side(grid[use], rep.int(owner[open], gridPoints - 1L)[use]) !=
+      rep.int(atLo[open], gridPoints - 1L)[use]
+    # the first whose side differs, the points of a bracket no apart
+    for (j in (gridPoints - 1L):1) {
+      pick <- differs[(j - 1L) * no + seq_len(no)]
+      g[open[pick]] <- grid[(j - 1L) * no + seq_len(no)][pick]
+    }
   }
   # An edge never passes the tested point that ends its bracket: that
   # point is on the other side, so a falling edge stays short of the next
