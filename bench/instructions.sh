@@ -27,7 +27,12 @@ cases <- list(
   # crossings to neighbouring doubles far out
   `shift = 1e308` = utils::modifyList(worked, list(shift = 1e308)),
   # a term narrower than the doubles at its centre
-  `narrow term` = list(1e-5, 0, 1e-20, 2, 0.5, 1, 1))
+  `narrow term` = list(1e-5, 0, 1e-20, 2, 0.5, 1, 1),
+  # the costliest ordinary set of 6,000 hostile draws (test-brackets.R):
+  # every search for the minimum run, the bound staying above alpha
+  `ordinary, no dip` = list(0.28759045271722572, 1.2636415641754866, 0.25781684763496743,
+                            141.7856192891486, -0.72053794236853719, 0.96043305200291795,
+                            171.67684618420898))
 what <- Sys.getenv("QUORVANE_CASE")
 if (what == "findZ") {
   # the values written into the call as constants, as a user types them
@@ -47,7 +52,7 @@ perCall() { echo $(( ($(count 70 "$1") - $(count 20 "$1")) / 50 )); }
 unit=$(perCall findZ)
 echo "Instructions per call (callgrind), in findZ() searches of 1,058 tests ($unit each):"
 for case in "worked" "shift = 40" "shift = 150, span = 200" "dip touching alpha" \
-  "spike beside flat term" "shift = 1e308" "narrow term"; do
+  "spike beside flat term" "shift = 1e308" "narrow term" "ordinary, no dip"; do
   n=$(perCall "$case")
   printf '  exceedanceIntervals(), %-24s %9d  %5.2f\n' "$case:" "$n" "$(echo "$n / $unit" | bc -l)"
 done
