@@ -39,10 +39,18 @@ criticalWidth <- 2^-20
 # and beyond the guess (the near cut both ways).
 guessNear <- 2^-40
 guessFar <- 2^-24
+# The dip's last candidates lie this fraction of a centre's magnitude
+# inside it: 8 doubles or so, past a term narrower than its doubles.
+nearCentre <- 2^-48
 # A few doubles of h's largest part: how far rounding may move h.
 hRounding <- 2^-48
 # Newton steps on h from the guess of the dip's deepest point.
 newtonSteps <- 6L
+# The threshold's Newton steps (thresholdSearch.R): at most newtonLimit,
+# settled once a step moves less than newtonTolerance, well inside a grid
+# step.
+newtonLimit <- 8L
+newtonTolerance <- 2^-40
 # Up to this many brackets are halved one by one, in a scalar loop, where
 # R's cost per operation, not per element, dominates. Both loops take the
 # same points, so a set's brackets never depend on what is searched beside.
@@ -63,7 +71,8 @@ checkSearchConstants <- function() {
     gridPoints * gridStep >= crossingWidth + gridStep,
     guessNear < guessFar, guessFar < 1,
     criticalWidth < 1, hRounding < criticalWidth,
-    scalarBrackets >= 1L, boundHalvings < maxHalvings
+    scalarBrackets >= 1L, boundHalvings < maxHalvings,
+    newtonTolerance < gridStep, newtonLimit >= 1L, nearCentre > 2^-52, nearCentre < criticalWidth
   )
   invisible(TRUE)
 }

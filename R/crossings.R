@@ -75,8 +75,10 @@ guessCrossings <- function(b, a, shape, side) {
   without <- a$without[sets]
   g1 <- shape$c1[sets] + way * sqrt(shape$w1[sets] * log(1 / alpha))
   g2 <- shape$c2[sets] + way * sqrt(shape$w2[sets] * log(shape$steps[sets] / alpha))
-  in1 <- !is.na(g1) & g1 > lo & g1 < hi & without != 1L
-  in2 <- !is.na(g2) & g2 > lo & g2 < hi & without != 2L
+  # an end counts as inside: far out a flank point rounds onto its centre,
+  # an end, and the cuts around it still hold the crossing
+  in1 <- !is.na(g1) & g1 >= lo & g1 <= hi & without != 1L
+  in2 <- !is.na(g2) & g2 >= lo & g2 <= hi & without != 2L
   # the flank point farthest along: the crossing lies beyond each
   second <- in2 & (!in1 | (g2 > g1) == b$atLo)
   guessed <- which(in1 | in2)
@@ -116,37 +118,230 @@ guessCrossings <- function(b, a, shape, side) {
 # falls between two grid points, the first double) whose side differs from
 # lo's, within 1e-10 of a point on lo's side. Where the sides change once
 # near the crossing, that point does not depend on the path that found it.
+# The bracket is first sought by Newton's steps (newtonBrackets()); where
+# they leave it open, it is cut at a guess (guessCrossings()) and halved to
+# crossingWidth. Each bracket's path depends on that bracket alone, so the
+# same bracket always gives the same bits, however many are searched beside
+# it: threshold() passes its last bracket here, as the stretch search does.
 canonicalCrossings <- function(b, a, shape, side) {
   far <- b$hi
-  b <- guessCrossings(b, a, shape, side)
-  b$tol[] <- crossingWidth
-  b <- narrow(b, side)
+  b <- newtonBrackets(b, a, shape, side)
+  rest <- which(!b$settled)
+  b$settled <- NULL
+  if (length(rest)) {
+    part <- bracket(b$lo[rest], b$hi[rest], b$atLo[rest], 0, b$at[rest])
+    part <- guessCrossings(part, a, shape, side)
+    part$tol[] <- crossingWidth
+    part <- narrow(part, side)
+    b$lo[rest] <- part$lo
+    b$hi[rest] <- part$hi
+  }
+  snapCrossings(b, far, side)
+}
+
+# Brackets b whose crossing Newton's steps place within one grid step:
+# that step, its ends tested, as the bracket (settled = TRUE), the others
+# as they were. The steps are on g(z) = log(bound) - log(alpha), the terms'
+# logarithms combined so that nothing underflows, from the flank point a
+# term alone crosses at (guessCrossings()), farthest along, or the
+# midpoint; a step that leaves the bracket [l, u] that g's sign keeps is
+# replaced by its midpoint. Most crossings settle at the first step (one
+# term dominates there), so each step takes only the brackets still open.
+# Brackets at or above gridTop, and alpha 0, are left to halving. Which
+# terms are searched is a$on1 and a$on2 (classifySets()).
+newtonBrackets <- function(b, a, shape, side, scalarUpTo = scalarBrackets) {
+  n <- length(b$lo)
+  b$settled <- logical(n)
+  sets <- b$at
+  alpha <- a$alpha[sets]
+  open <- which(b$hi < gridTop & alpha > 0)
+  if (!length(open)) return(b)
+  k <- sets[open]
+  c1 <- shape$c1[k]
+  w1 <- shape$w1[k]
+  c2 <- shape$c2[k]
+  w2 <- shape$w2[k]
+  lw1 <- numeric(length(k))
+  lw2 <- log(shape$steps[k])
+  level <- log(alpha[open])
+  atLo <- b$atLo[open]
+  way <- 2 * atLo - 1
+  l <- b$lo[open]
+  u <- b$hi[open]
+  # each searched term's flank point on the crossing's side, the farthest
+  # along; a term not searched weighs exp(-Inf) = 0, with harmless operands
+  f1 <- c1 + way * sqrt(w1 * pmax.int(lw1 - level, 0))
+  f2 <- c2 + way * sqrt(w2 * pmax.int(lw2 - level, 0))
+  off1 <- which(!a$on1[k])
+  if (length(off1)) {
+    c1[off1] <- 0
+    w1[off1] <- 1
+    lw1[off1] <- -Inf
+    f1[off1] <- NA
+  }
+  off2 <- which(!a$on2[k])
+  if (length(off2)) {
+    c2[off2] <- 0
+    w2[off2] <- 1
+    lw2[off2] <- -Inf
+    f2[off2] <- NA
+  }
+  z <- if (all(atLo)) pmax.int(f1, f2, na.rm = TRUE) else {
+    either(atLo, pmax.int(f1, f2, na.rm = TRUE), pmin.int(f1, f2, na.rm = TRUE))
+  }
+  away <- which(is.na(z) | !(z >= l & z <= u))
+  z[away] <- (u[away] - l[away]) * 0.5 + l[away]
+  x <- rep.int(NA_real_, n)
+  if (length(open) <= scalarUpTo) {
+    # one by one, where R's cost per call dominates: the same operations
+    for (i in seq_along(open)) {
+      e <- newtonOne(z[i], l[i], u[i], way[i], c1[i], w1[i], c2[i], w2[i], lw1[i], lw2[i],
+                     level[i])
+      x[open[i]] <- e[1L]
+      # each step a side call of one point
+      searchCost$sideCalls <- searchCost$sideCalls + e[2L]
+      searchCost$sidePoints <- searchCost$sidePoints + e[2L]
+    }
+  } else {
+    x <- newtonPasses(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
+  }
+  # the grid step holding x, inside the bracket, its ends on either side
+  top <- ceiling(x / gridStep) * gridStep
+  below <- top - gridStep
+  tried <- which(!is.na(top) & below >= b$lo & top <= b$hi & top < gridTop - 1)
+  if (!length(tried)) return(b)
+  nt <- length(tried)
+  sides <- side(c(below[tried], top[tried]), c(sets[tried], sets[tried]))
+  hold <- tried[sides[seq_len(nt)] == b$atLo[tried] & sides[nt + seq_len(nt)] != b$atLo[tried]]
+  b$lo[hold] <- below[hold]
+  b$hi[hold] <- top[hold]
+  b$settled[hold] <- TRUE
+  b
+}
+
+# Brackets b of crossings, each at most crossingWidth wide (or at
+# neighbouring doubles), lo on one side and hi on the other, with `far` the
+# tested point that ended each one's first bracket, snapped to their
+# canonical points: where the side changes once near the crossing (past
+# both centres, where the bound only falls, it changes once anywhere), the
+# answer is the same for every such bracket, so that the threshold's own
+# search (thresholdSearch.R) and the stretch search give the same bits.
+snapCrossings <- function(b, far, side) {
   b$tol[] <- 0
   b <- narrowSome(b, which(b$hi >= gridTop), side, 0)
   small <- which(b$hi < gridTop)
   if (!length(small)) return(b)
-  # up to gridPoints grid points above lo, up to the first at or above hi
-  ns <- length(small)
-  first <- floor(b$lo[small] / gridStep)
-  grid <- (first + rep(seq_len(gridPoints), each = ns)) * gridStep
+  # up to gridPoints grid points above lo, up to the first at or above hi,
+  # tested in turn for the brackets still open: the first whose side differs
+  lo <- b$lo[small]
+  first <- floor(lo / gridStep)
   last <- ceiling(b$hi[small] / gridStep) * gridStep
-  use <- grid <= last & grid > b$lo[small]
-  owner <- rep.int(b$at[small], gridPoints)
-  atLo <- rep.int(b$atLo[small], gridPoints)
-  differs <- use
-  differs[use] <- side(grid[use], owner[use]) != atLo[use]
-  # the first whose side differs, the points of a bracket ns apart
-  pick <- rep.int(gridPoints, ns)
-  for (j in (gridPoints - 1L):1) pick[differs[(j - 1L) * ns + seq_len(ns)]] <- j
-  at <- (pick - 1L) * ns + seq_len(ns)
-  g <- grid[at]
+  owner <- b$at[small]
+  atLo <- b$atLo[small]
+  # the first grid point of each, then the rest of those still open at once
+  # (a bracket one grid step wide, as Newton's steps leave it, has one)
+  g <- rep.int(NA_real_, length(small))
+  point <- (first + 1) * gridStep
+  use <- which(point <= last & point > lo)
+  if (length(use)) {
+    differs <- side(point[use], owner[use]) != atLo[use]
+    g[use[differs]] <- point[use][differs]
+  }
+  open <- which(is.na(g))
+  if (length(open)) {
+    no <- length(open)
+    grid <- (first[open] + rep(2:gridPoints, each = no)) * gridStep
+    use <- grid <= last[open] & grid > lo[open]
+    differs <- use
+    differs[use] <- side(grid[use], rep.int(owner[open], gridPoints - 1L)[use]) !=
+      rep.int(atLo[open], gridPoints - 1L)[use]
+    # the first whose side differs, the points of a bracket no apart
+    for (j in (gridPoints - 1L):1) {
+      pick <- differs[(j - 1L) * no + seq_len(no)]
+      g[open[pick]] <- grid[(j - 1L) * no + seq_len(no)][pick]
+    }
+  }
   # An edge never passes the tested point that ends its bracket: that
   # point is on the other side, so a falling edge stays short of the next
   # row and a rising one keeps the centre it rises to (a spike narrower
   # than the grid, say) in its row.
-  ok <- differs[at] & g <= far[small]
+  ok <- !is.na(g) & g <= far[small]
   b$hi[small[ok]] <- g[ok]
   # a crossing narrower than the grid's spacing: to neighbouring doubles,
   # which are as canonical
   narrowSome(b, small[!ok], side, 0)
+}
+
+# Newton's steps for the open brackets at once (newtonBrackets() says
+# how), each step on those still open: x with each settled point filled in.
+newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
+  for (i in seq_len(newtonLimit)) {
+    searchCost$sideCalls <- searchCost$sideCalls + 1
+    searchCost$sidePoints <- searchCost$sidePoints + length(z)
+    d1 <- z - c1
+    d2 <- z - c2
+    a1 <- lw1 - (d1 * d1) / w1
+    a2 <- lw2 - (d2 * d2) / w2
+    m <- pmax.int(a1, a2)
+    e1 <- exp(a1 - m)
+    e2 <- exp(a2 - m)
+    total <- e1 + e2
+    g <- (m - level) + log(total)
+    # which(): a NaN g (both terms' logarithms -Inf) moves neither end
+    toward <- g * way
+    onLo <- which(toward > 0)
+    l[onLo] <- z[onLo]
+    onHi <- which(toward < 0)
+    u[onHi] <- z[onHi]
+    nz <- z + g * total / (2 * (e1 * d1 / w1 + e2 * d2 / w2))
+    # settled before the bracket is asked: a step onto an end of it is fine
+    settled <- !is.na(nz) & abs(nz - z) <= newtonTolerance
+    x[open[settled]] <- nz[settled]
+    keep <- which(!settled)
+    if (!length(keep)) break
+    nz <- nz[keep]
+    l <- l[keep]
+    u <- u[keep]
+    out <- is.na(nz) | !(nz >= l & nz <= u)
+    nz[out] <- (u[out] - l[out]) * 0.5 + l[out]
+    z <- nz
+    open <- open[keep]
+    way <- way[keep]
+    c1 <- c1[keep]
+    w1 <- w1[keep]
+    c2 <- c2[keep]
+    w2 <- w2[keep]
+    lw1 <- lw1[keep]
+    lw2 <- lw2[keep]
+    level <- level[keep]
+  }
+  x
+}
+
+# newtonPasses() for one bracket, in scalars: the same operations on the
+# same operands, so the same point (test-brackets.R holds the two to each
+# other): c(point, steps), the point NA where the steps do not settle.
+# Change both together.
+newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
+  for (i in seq_len(newtonLimit)) {
+    d1 <- z - c1
+    d2 <- z - c2
+    a1 <- lw1 - (d1 * d1) / w1
+    a2 <- lw2 - (d2 * d2) / w2
+    # as pmax.int(): NaN where either is
+    m <- if (is.na(a1) || is.na(a2)) NaN else if (a1 >= a2) a1 else a2
+    e1 <- exp(a1 - m)
+    e2 <- exp(a2 - m)
+    total <- e1 + e2
+    g <- (m - level) + log(total)
+    toward <- g * way
+    if (!is.na(toward)) {
+      if (toward > 0) l <- z else if (toward < 0) u <- z
+    }
+    nz <- z + g * total / (2 * (e1 * d1 / w1 + e2 * d2 / w2))
+    if (!is.na(nz) && abs(nz - z) <= newtonTolerance) return(c(nz, i))
+    if (is.na(nz) || !(nz >= l && nz <= u)) nz <- (u - l) * 0.5 + l
+    z <- nz
+  }
+  c(NA_real_, newtonLimit)
 }

@@ -116,7 +116,12 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
   # on h reach from the first, f's minimum where the bumps stand apart.
   share <- ra / (ra + rb)
   guess <- ca * (1 - share) + cb * share
-  firstBelow(c(guess, ca * 0.5 + cb * 0.5), rep.int(seq_len(np), 2L))
+  # Last, a few doubles inside each centre: a term narrower than the
+  # doubles at its centre is 0 there, and the other term, which only falls
+  # towards it, lowest; h's searches cannot see such a term, whatever its
+  # spread's magnitude.
+  firstBelow(c(guess, ca * 0.5 + cb * 0.5, ca + abs(ca) * nearCentre, cb - abs(cb) * nearCentre),
+             rep.int(seq_len(np), 4L))
   open <- which(is.na(out))
   if (!length(open)) return(out)
   # most pairs are settled above: what follows is made only for the rest

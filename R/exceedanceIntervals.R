@@ -50,14 +50,16 @@
 #' Each argument must be numeric or logical; otherwise the call stops,
 #' before any work, with an error naming the argument. A set with an `NA`
 #' or `NaN` argument gives one row with `from` and `to` both `NA`, and the
-#' other sets are computed as if alone. The step count
-#' `ceiling(span / step)` must be positive and finite (a zero, infinite
-#' step, an infinite `span`, or a `span` that is zero or of the opposite
-#' sign to `step` stops the call), and a centre must not be NaN (an
-#' infinite `scale` or `drift` stops it): there the bound is NaN, negative
-#' or growing, and has no stretches to report. The error names the
-#' parameter set's position in the whole call where there is more than
-#' one. Otherwise:
+#' other sets are computed as if alone. A set the search cannot take gives
+#' one row with `from` and `to` both `NaN` ([threshold()] and
+#' [outerInstabilityQuantile()] give `NaN`), the call one warning that says
+#' how many sets and the first positions, and every other set its rows as
+#' if alone: a step count `ceiling(span / step)` that is not positive and
+#' finite (a zero or infinite `step`, an infinite `span`, a `span` that is
+#' zero or of the opposite sign to `step`), or a centre or spread that is
+#' NaN (`Inf - Inf` inside them: an infinite `offset` and `shift` together,
+#' or an infinite `scale` with an infinite `drift` of the other sign). A
+#' call with one set follows the same rule. Otherwise:
 #'
 #' * An `alpha` of 1 or more: no rows, since the bound never exceeds 1,
 #'   but for the points where the bound is NaN (below).
@@ -68,26 +70,35 @@
 #'   `scale = 0.7`, `shift = 0.2`, `drift = 0.1`, `step = 0.5`,
 #'   `span = 1.1`), within 1e-10 of where [findZ()] ends.
 #' * A term whose squared spread overflows to `Inf` (a `scale` or `drift`
-#'   near 1e155) is its full weight, at least 1, wherever the bound is not
-#'   NaN, and the bound is NaN where the term's squared distance from its
-#'   centre overflows too: one row from 0 to `Inf` for an `alpha` below 1;
-#'   for an `alpha` of 1 or more, a row from the first NaN point.
+#'   near 1e155 or beyond, an infinite one) is its full weight, at least
+#'   1, wherever the bound is not NaN, and the bound is NaN where the
+#'   term's squared distance from its centre overflows too. Where it does
+#'   at every `z >= 0` (the centre at or below 0 with a square that
+#'   overflows, below about -1.34e154, or infinite), the bound is NaN
+#'   everywhere, which tests above: one row from 0 to `Inf` and a
+#'   threshold of `Inf`, for any `alpha`. Otherwise, one row from 0 to
+#'   `Inf` for an `alpha` below 1; for an `alpha` of 1 or more, the rows
+#'   of its NaN points.
 #' * A zero spread (`scale` of 0, or `scale + drift` of 0, or a spread
 #'   whose square underflows) makes that term 0 at every point but at (or
 #'   within about 1.6e-162 of) its centre, where the bound is NaN. A NaN
 #'   bound tests above, so those points lie in a row: the other term's
 #'   where it covers them, otherwise a row of their own, from the first
-#'   NaN point to the first double past the last. An infinite `offset` or
-#'   `shift` leaves the second term out.
+#'   NaN point to the first double past the last. A spread that is
+#'   positive but narrower than the spacing of doubles at its centre makes
+#'   the term its weight at the centre and 0 at the doubles around it: the
+#'   centre is a row of its own beside the other term's rows. An infinite
+#'   `offset` or `shift` (alone) leaves the second term out.
 #' * A row whose bound exceeds `alpha` at the largest double has `to = Inf`.
 #'
 #' @param alpha,offset,scale,shift,drift,step,span As in [findZ()], but
 #'   each may be a vector: they are recycled to the length of the longest,
 #'   as [tailBound()] recycles them, and each position is one parameter
 #'   set. A zero-length argument gives no rows. `alpha` is a tail level,
-#'   meaningful in (0, 1); `step` and `span` must give a positive, finite
-#'   step count `ceiling(span / step)`; the others are any finite numbers
-#'   (`vignette("quorvane")` gives each one's role).
+#'   meaningful in (0, 1); `step` and `span` should give a positive, finite
+#'   step count `ceiling(span / step)` (a set that does not gives `NaN`);
+#'   the others are any finite numbers (`vignette("quorvane")` gives each
+#'   one's role).
 #' @return A data frame with one row per stretch and three columns: `set`,
 #'   the position of the parameter set in the recycled arguments (an
 #'   integer; 1 for a call with single values), and numeric `from` and `to`:
@@ -95,7 +106,8 @@
 #'   `set`, then ascending, and never touch: between two rows of a set lies
 #'   a point that tests at most `alpha` (the first row's `to`). Each set
 #'   has at most two. A set whose bound never exceeds `alpha` at `z >= 0`
-#'   has no rows; a set with an `NA` argument has one row of `NA`. To join
+#'   has no rows; a set with an `NA` argument has one row of `NA`, and one
+#'   the search cannot take one row of `NaN`. To join
 #'   the rows to a grid of sets, index the grid by `set` (Examples).
 #'
 #' @section Cost:
@@ -103,21 +115,25 @@
 #' where they leave the dip open, at most three searches for the bound's
 #' minimum (the zero of \eqn{h''}{h''}, one of \eqn{h'}{h'}, the middle
 #' zero of \eqn{h}{h}), each first to 2^-20 of its span and on only where
-#' that leaves its question open; and at most four for the crossings. Each
-#' search halves its bracket, geometrically where it spans orders of
-#' magnitude, so that it ends within 67 halvings whatever the magnitudes
-#' (a search past 80 stops with an internal error). Many sets in one call
-#' share every halving step; a call with a few brackets halves them one
-#' by one, through the same points. Sets are searched in blocks (see
-#' Sweeps in [threshold()], which applies here too), so the memory a call
-#' takes beyond its arguments and result does not grow with the number of
-#' sets. At the worked values (`alpha = 0.05`, `offset = 0.3`,
-#' `scale = 0.7`, `shift = 0.2`, `drift = 0.1`, `step = 0.5`,
-#' `span = 1.1`) a call tests the bound 36 times, 32 of them halving one
-#' crossing; the slowest input known, about 200 times. `make bench` prints
-#' these counts beside the cost of one call as a number of [findZ()]
-#' searches, and that of 10,000 sets in one call against calling [findZ()]
-#' once per set.
+#' that leaves its question open; and at most four crossings. Each crossing
+#' is first placed by Newton's steps on the logarithm of the bound (most
+#' settle at the first), and the grid step that holds it tested; a crossing
+#' they do not settle, and each search for the minimum, halves its bracket,
+#' geometrically where it spans orders of magnitude, so that it ends
+#' within 67 halvings whatever the magnitudes (a search past 80 stops with
+#' an internal error). The NaN points' edges are cut around where they must
+#' lie before they are halved. Many sets in one call share every step; a
+#' call with a few brackets halves them one by one, through the same
+#' points. Sets are searched in blocks (see Sweeps in [threshold()], which
+#' applies here too), so the memory a call takes beyond its arguments and
+#' result does not grow with the number of sets. At the worked values
+#' (`alpha = 0.05`, `offset = 0.3`, `scale = 0.7`, `shift = 0.2`,
+#' `drift = 0.1`, `step = 0.5`, `span = 1.1`) a call tests the bound 13
+#' times, in 8 calls and no halving; the slowest input known, a dip that
+#' only touches `alpha`, in about 180 calls. `make bench` prints these
+#' counts beside the cost of one call as a number of [findZ()] searches,
+#' and that of 10,000 sets in one call against calling [findZ()] once per
+#' set.
 #'
 #' @seealso [threshold()], each set's last edge; [findZ()], which returns
 #'   one edge; [outerInstabilityQuantile()],
@@ -145,6 +161,7 @@ exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) 
   p <- parameterSets(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
                           drift = drift, step = step, span = span), call)
   rows <- if (p$n) mapBlocks(p, stretchBlock(p$n > 1L), call) else list()
+  warnInvalidSets(invalidPositions(rows), call)
   if (length(rows) == 1L) rows <- rows[[1L]] else {
     rows <- list(set = unlist(lapply(rows, `[[`, "set"), use.names = FALSE),
                  from = unlist(lapply(rows, `[[`, "from"), use.names = FALSE),
@@ -158,24 +175,30 @@ exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) 
 }
 
 # The rows of a block of sets, with their positions in the whole call; a
-# set with an NA or NaN argument gives one row of NA. Its errors have no
-# call: mapBlocks() gives them the user's (which, from do.call(), holds the
+# set with an NA or NaN argument gives one row of NA, one the search cannot
+# take one row of NaN, its position in the attribute "invalid" for the one
+# warning of the call (warnInvalidSets()). Its errors have no call:
+# mapBlocks() gives them the user's (which, from do.call(), holds the
 # arguments themselves, and must not travel with every block).
 stretchBlock <- function(labelled) {
   force(labelled)
   function(a, ids) {
     # one primitive call settles most blocks
     if (!anyNA(a, recursive = TRUE)) {
-      rows <- stretchRows(a, NULL, ids, labelled = labelled)
+      rows <- stretchRows(a, NULL, ids, labelled = labelled, invalid = "nan")
+      bad <- ids[attr(rows, "invalid")]
       rows$set <- ids[rows$set]
+      attr(rows, "invalid") <- bad
       return(rows)
     }
     na <- naSets(a)
     ok <- which(!na)
-    rows <- stretchRows(lapply(a, `[`, ok), NULL, ids[ok], labelled = labelled)
+    rows <- stretchRows(lapply(a, `[`, ok), NULL, ids[ok], labelled = labelled, invalid = "nan")
+    bad <- ids[ok][attr(rows, "invalid")]
     rows$set <- ids[ok][rows$set]
     rows <- joinRows(rows, list(set = ids[na], from = rep(NA_real_, sum(na)),
                                 to = rep(NA_real_, sum(na))))
+    attr(rows, "invalid") <- bad
     rows
   }
 }

@@ -19,12 +19,15 @@
 #' stage and gives 0: `?quorvane` has the table). Each stage's span is
 #' `(spanSlope * sum) + spanBase`, with `sum` the thresholds added so far.
 #'
-#' A stage whose stretch never ends (a negative `alpha`, or a term whose
-#' squared spread overflows) has threshold `Inf`: the result is `Inf` and
-#' no later stage runs. A stage's span must give a positive, finite step
-#' count `ceiling(span / step)`, as [exceedanceIntervals()] requires; the
-#' error names the stage (a `spanSlope` of `Inf`, for instance, makes the
-#' first span NaN, as in [instabilityQuantile()]).
+#' Each stage's threshold is [threshold()]'s own search, not the whole
+#' stretch search. A stage whose stretch never ends (a negative `alpha`,
+#' or a term whose squared spread overflows) has threshold `Inf`: the
+#' result is `Inf` and no later stage runs. A stage the search cannot take
+#' (a span that gives no positive, finite step count `ceiling(span /
+#' step)`, or a NaN span: a `spanSlope` of `Inf`, for instance, makes the
+#' first span NaN, as in [instabilityQuantile()]) gives that set `NaN` and
+#' runs no later stage; the call warns once, with how many sets and the
+#' first positions, and every other set is as if alone.
 #'
 #' @param alpha,offset,scale,drift,step,shift,spanSlope,spanBase,stages As
 #'   in [instabilityQuantile()], in its order, but each may be a vector:
@@ -35,7 +38,8 @@
 #'   than 1e7 only where the chain stops changing; see Cost).
 #' @return `outerInstabilityQuantile()`: a double vector, one sum per
 #'   parameter set (zero-length if any argument is), `NA` for a set with an
-#'   `NA` or `NaN` argument. `instabilityStages()`, for one parameter set: a
+#'   `NA` or `NaN` argument, `NaN` for one with a stage the search cannot
+#'   take. `instabilityStages()`, for one parameter set: a
 #'   data frame with a row per stage and, for the outer chain, `span` (the
 #'   stage's span), `edge` (the last `to` at that span) and `sum` (the
 #'   edges added so far; its last value is `outerInstabilityQuantile()`),
@@ -46,9 +50,9 @@
 #'   cost is linear in the stages.
 #'
 #' @section Cost:
-#' One [exceedanceIntervals()] evaluation per stage, for all parameter sets
-#' still running at once; the stages run one after another, in R, about
-#' 2,000 stages a second.
+#' One [threshold()] search per stage, for all parameter sets still running
+#' at once; the stages run one after another, in R, about 2,000 stages a
+#' second.
 #'
 #' A set's chain stops early, with the result the remaining stages would
 #' give, where its sum stops changing (an edge of 0, where the bound never
@@ -83,7 +87,9 @@ outerInstabilityQuantile <- function(alpha, offset, scale, drift, step, shift,
                           step = step, shift = shift, spanSlope = spanSlope,
                           spanBase = spanBase, stages = stages), call)
   if (!p$n) return(numeric(0))
-  unlist(mapBlocks(p, chainBlock(p$n > 1L), call), use.names = FALSE)
+  blocks <- mapBlocks(p, chainBlock(p$n > 1L), call)
+  warnInvalidSets(invalidPositions(blocks), call)
+  unlist(blocks, use.names = FALSE)
 }
 
 #' Both chains, stage by stage
@@ -201,41 +207,44 @@ stopIfLong <- function(stages, settled, ids, labelled, call) {
     if (labelled) sprintf(" (parameter set %d)", ids[k]) else "", stageLimit), call))
 }
 
-# The chain's sums for each set of a block.
+# The chain's sums for each set of a block, with the positions of the sets
+# the search cannot take at some stage in the attribute "invalid" (their
+# sum is NaN), for the one warning of the call.
 chainBlock <- function(labelled) {
   force(labelled)
-  function(a, ids) chainSums(a, ids, NULL, labelled)$sum
+  function(a, ids) {
+    chain <- chainSums(a, ids, NULL, labelled)
+    structure(chain$sum, invalid = chain$invalid)
+  }
 }
 
 # The outer chain for the sets of a block at once: each stage adds each
-# set's last edge at that stage's span. A set with an NA or NaN argument
-# gives NA. With keep = TRUE (one set), also each stage's span, edge and
-# running sum, NA past a stage whose stretch never ends.
+# set's threshold at that stage's span (setThresholds()). A set with an NA
+# or NaN argument gives NA; one whose stage the search cannot take (a span
+# that gives no positive, finite step count, a NaN span among them) gives
+# NaN and runs no later stage. With keep = TRUE (one set, the table), also
+# each stage's span, edge and running sum, NA past a stage whose stretch
+# never ends, and the warning for an invalid stage raised here.
 chainSums <- function(a, ids, call, labelled, keep = FALSE) {
   n <- length(ids)
   na <- naSets(a)
   sum <- numeric(n)
   sum[na] <- NA
+  invalid <- integer(0)
   if (keep) spans <- edges <- sums <- rep(NA_real_, if (na) 0 else stageCount(a$stages))
   count <- 0
   settled <- logical(n)
   repeat {
-    # the comparison instabilityQuantile() makes, with its cap on the count
+    # the comparison instabilityQuantile() makes, with its cap on the
+    # count; a NaN sum (an invalid stage) runs no more, nor a settled one
     run <- which(!na & a$stages > count & count < 4294967295 & sum != Inf & !settled)
     if (!length(run)) break
     span <- (a$spanSlope[run] * sum[run]) + a$spanBase[run]
-    if (anyNA(span)) {
-      k <- which(is.na(span))[1]
-      stop(simpleError(sprintf("the span of stage %.0f is NaN%s", count + 1,
-                               if (labelled) sprintf(" (parameter set %d)", ids[run[k]]) else ""),
-                       call))
-    }
     stage <- list(alpha = a$alpha[run], offset = a$offset[run], scale = a$scale[run],
                   shift = a$shift[run], drift = a$drift[run], step = a$step[run], span = span)
-    rows <- stretchRows(stage, call, ids = ids[run], where = sprintf(", stage %.0f", count + 1))
-    # the last edge of each set, 0 where the bound never exceeds alpha;
     # added in stage order, as instabilityQuantile() adds
-    edge <- lastEdges(rows, seq_along(run))
+    edge <- setThresholds(stage, call, ids = ids[run], where = sprintf(", stage %.0f", count + 1))
+    invalid <- c(invalid, ids[run[attr(edge, "invalid")]])
     before <- sum[run]
     sum[run] <- sum[run] + edge
     count <- count + 1
@@ -258,5 +267,7 @@ chainSums <- function(a, ids, call, labelled, keep = FALSE) {
     edges[rest] <- edges[count]
     sums[rest] <- sums[count]
   }
-  if (keep) list(sum = sum, span = spans, edge = edges, sums = sums) else list(sum = sum)
+  if (!keep) return(list(sum = sum, invalid = invalid))
+  warnInvalidSets(invalid, call)
+  list(sum = sum, span = spans, edge = edges, sums = sums)
 }

@@ -42,11 +42,12 @@
 #' Function by function:
 #'
 #' * `threshold()`, `exceedanceIntervals()`: `NA` or `NaN` in a set gives
-#'   `NA`. A step count that is not positive and finite, or a NaN centre,
-#'   is an error naming the set's position in the call.
-#' * `outerInstabilityQuantile()`: as `threshold()`; a `stages` of `NA` or
-#'   `NaN` gives `NA`, one of 0 or less gives 0. Its errors name the stage
-#'   too.
+#'   `NA`. A step count that is not positive and finite, or a NaN centre
+#'   or spread, gives `NaN` for that set (a `NaN` row in the stretch frame)
+#'   and one warning for the call, with how many sets and the first
+#'   positions.
+#' * `outerInstabilityQuantile()`: as `threshold()`, at every stage; a
+#'   `stages` of `NA` or `NaN` gives `NA`, one of 0 or less gives 0.
 #' * `tailBound()`: `NA` or `NaN` goes through the arithmetic and gives
 #'   `NA` or `NaN`.
 #' * `findZ()`: one value that converts to a double (double, integer,

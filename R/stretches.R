@@ -29,46 +29,81 @@ dblMax <- .Machine$double.xmax
 
 # Per parameter set (vectors a$alpha ... a$span of one length, no NA):
 # list(set, from, to), set being the position in a, rows ascending and
-# disjoint within each set. ids are the sets' positions in the whole call,
-# for messages; `where` says more (the stage).
+# disjoint within each set; attribute "invalid", the positions in a of the
+# sets the search cannot take (classifySets()), which stop the call where
+# invalid is "stop" and give one row of NaN where it is "nan". ids are the
+# sets' positions in the whole call, for messages; `where` says more (the
+# stage).
 stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "",
-                        labelled = length(ids) > 1L) {
-  n <- length(a$alpha)
-  if (!n) return(list(set = integer(0), from = numeric(0), to = numeric(0)))
+                        labelled = length(ids) > 1L, invalid = "stop") {
+  if (!length(a$alpha)) return(list(set = integer(0), from = numeric(0), to = numeric(0)))
+  withSetLabels(function(setLabel) searchSets(a, call, setLabel, invalid),
+                call, ids, where, labelled)
+}
+
+# run(setLabel), with a search past its cap turned into an internal error
+# naming the set.
+withSetLabels <- function(run, call, ids, where, labelled) {
   setLabel <- function(k) {
     if (labelled || nzchar(where)) sprintf(" (parameter set %d%s)", ids[k], where) else ""
   }
   # a calling handler, not tryCatch(): it costs less on every call, and
   # the cap's error never returns
-  withCallingHandlers(searchSets(a, call, setLabel), quorvane_search_cap = function(e) {
+  withCallingHandlers(run(setLabel), quorvane_search_cap = function(e) {
     stop(simpleError(sprintf("internal error: %s%s; please report the call",
                              conditionMessage(e), setLabel(e$at)), call))
   })
 }
 
-searchSets <- function(a, call, setLabel) {
+searchSets <- function(a, call, setLabel, invalid = "stop") {
+  s <- classifySets(a)
+  stopInvalid(s, invalid, call, setLabel)
+  a <- s$a
+  shape <- s$shape
+  side <- s$side
+  points <- testedPoints(a, shape, s$on1, s$on2, s$searched, side)
+  rows <- crossingRows(points, s$searched, side,
+                       function(b) canonicalCrossings(b, a, shape, side))
+  # Sets above alpha everywhere: one row from 0 that never ends; sets the
+  # search cannot take: one row of NaN.
+  always <- which(s$everywhere)
+  bad <- which(s$invalid)
+  extra <- joinRows(list(set = always, from = numeric(length(always)),
+                         to = rep(Inf, length(always))),
+                    list(set = bad, from = rep(NaN, length(bad)), to = rep(NaN, length(bad))))
+  if (any(s$nan1) || any(s$nan2)) {
+    nan <- joinRows(nanRows(which(s$nan1), shape$c1, shape$w1),
+                    nanRows(which(s$nan2), shape$c2, shape$w2))
+    rows <- mergeRows(joinRows(rows, joinRows(extra, nan)), unique(nan$set))
+  } else {
+    rows <- joinRows(rows, extra)
+  }
+  attr(rows, "invalid") <- bad
+  rows
+}
+
+# The terms of each set, classified, with the side the searches test on: a
+# list of the sets (alpha + 0, `without`), their shape, the side, and per
+# set whether it is invalid (the search cannot take it), above alpha
+# everywhere, searched, each term searched (on), flat, and whose NaN
+# points are rows of their own (nan1, nan2).
+classifySets <- function(a) {
   n <- length(a$alpha)
   # -0 + 0 is +0: an alpha of -0 is 0, also inside log(2 / alpha)
   a$alpha <- a$alpha + 0
   shape <- boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span,
                            terms = TRUE)
   steps <- shape$steps
-  bad <- which(!(is.finite(steps) & steps > 0))
-  if (length(bad)) {
-    stop(simpleError(sprintf(
-      "the step count ceiling(span / step) must be positive and finite, not %s%s",
-      format(steps[bad[1]]), setLabel(bad[1])), call))
-  }
+  # A step count that is not positive and finite, or a NaN centre or spread
+  # (Inf - Inf in the arguments): no bound the search can take, so NaN.
+  invalid <- !(is.finite(steps) & steps > 0) | is.na(shape$c1) | is.na(shape$c2) |
+    is.na(shape$w1) | is.na(shape$w2)
   # A term whose squared spread overflows is NaN wherever (z - centre)^2
-  # overflows too: at every z >= 0 for a centre below -sqrt(DBL_MAX) or
-  # an infinite one.
-  lost <- function(w, centre) w == Inf & (centre < -sqrt(dblMax) | centre == Inf)
-  bad <- which(is.nan(shape$c1) | is.nan(shape$c2) | lost(shape$w1, shape$c1) |
-                 lost(shape$w2, shape$c2))
-  if (length(bad)) {
-    stop(simpleError(paste0("the bound is NaN at every point: a spread or centre ",
-                            "overflows (scale or drift too large)", setLabel(bad[1])),
-                     call))
+  # overflows too: at every z >= 0 where it does at 0, the centre being at
+  # or below 0 (z - centre then only grows), or infinite. NaN tests above,
+  # so such a set is above everywhere, whatever alpha.
+  lost <- function(w, centre) {
+    w == Inf & (centre == Inf | (centre <= 0 & centre * centre == Inf))
   }
   # A term with a finite, positive spread is never NaN: it is searched. One
   # with a zero spread (a spike) is 0 but on its centre, where it is NaN;
@@ -77,34 +112,44 @@ searchSets <- function(a, call, setLabel) {
   # with a finite spread makes a term 0 everywhere. NaN tests above, so the
   # NaN points of spikes, and of flat terms where alpha >= 1, are rows of
   # their own (nanRows()), merged with the searched rows.
-  finite1 <- is.finite(shape$c1)
-  finite2 <- is.finite(shape$c2)
+  valid <- !invalid
+  finite1 <- valid & is.finite(shape$c1)
+  finite2 <- valid & is.finite(shape$c2)
   on1 <- shape$w1 > 0 & shape$w1 < Inf & finite1
   on2 <- shape$w2 > 0 & shape$w2 < Inf & finite2
   flat1 <- shape$w1 == Inf & finite1
   flat2 <- shape$w2 == Inf & finite2
   alpha <- a$alpha
-  everywhere <- alpha < 0 | (alpha < 1 & (flat1 | flat2))
+  everywhere <- valid & (alpha < 0 | lost(shape$w1, shape$c1) | lost(shape$w2, shape$c2) |
+                           (alpha < 1 & (flat1 | flat2)))
   searched <- which(!everywhere & alpha < 1 & (on1 | on2))
   # the searched sets' side leaves a spike out: it is 0 wherever it is not NaN
   a$without <- integer(n)
-  a$without[shape$w1 == 0] <- 1L
-  a$without[shape$w2 == 0] <- 2L
+  a$without[which(valid & shape$w1 == 0)] <- 1L
+  a$without[which(valid & shape$w2 == 0)] <- 2L
+  # the crossings' Newton steps leave out the terms not searched
+  a$on1 <- on1
+  a$on2 <- on2
   nan1 <- finite1 & !everywhere & (shape$w1 == 0 | (flat1 & alpha >= 1))
   nan2 <- finite2 & !everywhere & (shape$w2 == 0 | (flat2 & alpha >= 1))
+  list(a = a, shape = shape, side = boundSide(a, shape), invalid = invalid,
+       everywhere = everywhere, searched = searched, on1 = on1, on2 = on2,
+       nan1 = nan1, nan2 = nan2)
+}
 
-  side <- boundSide(a, shape)
-  points <- testedPoints(a, shape, on1, on2, searched, side)
-  rows <- crossingRows(points, searched, side, function(b) canonicalCrossings(b, a, shape, side))
-  # Sets above alpha everywhere: one row from 0 that never ends.
-  always <- which(everywhere)
-  extra <- list(set = always, from = numeric(length(always)), to = rep(Inf, length(always)))
-  if (any(nan1) || any(nan2)) {
-    nan <- joinRows(nanRows(which(nan1), shape$c1, shape$w1),
-                    nanRows(which(nan2), shape$c2, shape$w2))
-    return(mergeRows(joinRows(rows, joinRows(extra, nan)), unique(nan$set)))
+# Sets the search cannot take: an error naming the first where invalid is
+# "stop" (plotBound()'s one set), else left to give NaN.
+stopInvalid <- function(s, invalid, call, setLabel) {
+  if (identical(invalid, "nan") || !any(s$invalid)) return(invisible())
+  k <- which(s$invalid)[1L]
+  steps <- s$shape$steps[k]
+  message <- if (!(is.finite(steps) && steps > 0)) {
+    sprintf("the step count ceiling(span / step) must be positive and finite, not %s",
+            format(steps))
+  } else {
+    "a centre or spread of the bound is NaN (Inf - Inf in the arguments)"
   }
-  joinRows(rows, extra)
+  stop(simpleError(paste0(message, setLabel(k)), call))
 }
 
 # The points tested for each searched set, a row of up to six ascending:
@@ -199,7 +244,44 @@ nanRows <- function(sets, centre, w) {
   })
   mid <- centre[sets]
   mid[!(mid > 0 & mid < dblMax)] <- NA
-  crossingRows(cbind(0, mid, dblMax), sets, isNaN, function(b) narrow(b, isNaN))
+  crossingRows(cbind(0, mid, dblMax), sets, isNaN,
+               function(b) narrow(guessNaNEdges(b, centre, w, isNaN), isNaN))
+}
+
+# Brackets b of NaN edges (between 0, a centre and the largest double)
+# cut, before they are halved, around where the edge must lie: a spike's
+# square underflows to 0 within 2^-537.5 of its centre, a flat term's
+# overflows past sqrt(DBL_MAX). Points a fraction guessNear of the guess
+# short of it and beyond it are tested, and the bracket becomes the first
+# of the three pieces they cut whose ends' sides differ: the edge is the
+# one change of side in the bracket, so it stays inside whatever the
+# guess is worth, and every bracket of it narrows to the same neighbouring
+# doubles.
+guessNaNEdges <- function(b, centre, w, side) {
+  k <- b$at
+  reach <- either(w[k] == 0, 2^-537.5, sqrt(dblMax))
+  # where rounding puts the guess on the centre, an end, the cuts are on
+  # either side of it all the same
+  g <- centre[k] - reach
+  g[!(g >= b$lo & g <= b$hi)] <- (centre[k] + reach)[!(g >= b$lo & g <= b$hi)]
+  guessed <- which(g >= b$lo & g <= b$hi)
+  if (!length(guessed)) return(b)
+  g <- g[guessed]
+  l <- b$lo[guessed]
+  u <- b$hi[guessed]
+  m <- length(guessed)
+  cuts <- pmax.int(pmin.int(c(g - abs(g) * guessNear, g + abs(g) * guessNear), rep.int(u, 2L)),
+                   rep.int(l, 2L))
+  differs <- side(cuts, rep.int(k[guessed], 2L)) != rep.int(b$atLo[guessed], 2L)
+  first <- differs[seq_len(m)]
+  second <- !first & differs[m + seq_len(m)]
+  u[first] <- cuts[seq_len(m)][first]
+  l[!first] <- cuts[seq_len(m)][!first]
+  u[second] <- cuts[m + seq_len(m)][second]
+  l[!first & !second] <- cuts[m + seq_len(m)][!first & !second]
+  b$lo[guessed] <- l
+  b$hi[guessed] <- u
+  b
 }
 
 # Rows of two lists of rows, ordered by set, then from.

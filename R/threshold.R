@@ -7,11 +7,32 @@
 #' largest double. Unlike [findZ()], whose bisection may stop at an inner
 #' edge where the bound has two bumps, this is always the last edge.
 #'
+#' It is found by a search of its own, not from every stretch: right of the
+#' right-most centre the bound only falls, and that centre is above any
+#' `alpha` below 1, so the threshold is the one crossing there (from 0
+#' where both centres are below 0), or a NaN point of a zero spread's term
+#' beyond it (Degenerate input in [exceedanceIntervals()]). No dip and no
+#' inner crossing is searched. The crossing is placed by Newton's steps on
+#' the logarithm of the bound, kept inside a bracket, and the grid step that
+#' holds it is tested; the same routine, from the same bracket, gives
+#' [exceedanceIntervals()]'s last `to`, so both agree to the last bit.
+#'
 #' @inheritParams exceedanceIntervals
 #' @return A double vector with one threshold per parameter set (the
 #'   length of the longest argument; zero-length if any argument is), no
-#'   attributes. `NA` for a set with an `NA` or `NaN` argument; the other
-#'   sets are computed as if alone.
+#'   attributes. `NA` for a set with an `NA` or `NaN` argument; `NaN`, with
+#'   one warning for the whole call, for a set the search cannot take (see
+#'   Degenerate input in [exceedanceIntervals()]); the other sets are
+#'   computed as if alone.
+#'
+#' @section Cost:
+#' Per parameter set, a few points tested at once and, for most sets, one
+#' to four Newton steps, all sets of a block together: about 1 us a set
+#' on 10^6 ordinary sets, a few hundredths of one [findZ()] search of
+#' 1,058 tests, and less than half the time of a vectorised bisection of
+#' the same bracket to 1e-10 (`make bench` prints these side by side).
+#' A crossing the steps do not settle (alpha 0, a crossing beyond 65536 or
+#' within rounding's noise) is halved as [exceedanceIntervals()] halves it.
 #'
 #' @section Sweeps:
 #' For a grid, [thresholdGrid()] makes each set from its position where it
@@ -53,13 +74,33 @@ threshold <- function(alpha, offset, scale, shift, drift, step, span) {
   p <- parameterSets(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
                           drift = drift, step = step, span = span), call)
   if (!p$n) return(numeric(0))
-  unlist(mapBlocks(p, thresholdBlock(p$n > 1L), call), use.names = FALSE)
+  blocks <- mapBlocks(p, thresholdBlock(p$n > 1L), call)
+  warnInvalidSets(invalidPositions(blocks), call)
+  unlist(blocks, use.names = FALSE)
 }
 
-# The last edge of each set of a block, from its rows.
+# The thresholds of a block of sets, with their positions in the whole
+# call (a as setsAt() gives them): a double vector, one per set, NA where a
+# set has an NA or NaN argument, NaN where the search cannot take it; its
+# attribute "invalid" holds those sets' positions in the call, for the one
+# warning that the calling function raises once every block is back
+# (warnInvalidSets()).
 thresholdBlock <- function(labelled) {
-  rows <- stretchBlock(labelled)
-  function(a, ids) lastEdges(rows(a, ids), ids)
+  force(labelled)
+  function(a, ids) {
+    if (!anyNA(a, recursive = TRUE)) {
+      edge <- setThresholds(a, NULL, ids, labelled = labelled)
+      attr(edge, "invalid") <- ids[attr(edge, "invalid")]
+      return(edge)
+    }
+    na <- naSets(a)
+    ok <- which(!na)
+    part <- setThresholds(lapply(a, `[`, ok), NULL, ids[ok], labelled = labelled)
+    edge <- rep(NA_real_, length(ids))
+    edge[ok] <- part
+    attr(edge, "invalid") <- ids[ok][attr(part, "invalid")]
+    edge
+  }
 }
 
 # Each set's last to, 0 where it has no row, NA where its row is NA; rows

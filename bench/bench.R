@@ -184,3 +184,109 @@ beside <- do.call(rbind, lapply(against, function(k) {
 cat("\nThe R functions against the searches they stand beside (fastest of 7 rounds),",
     "with the stretch search's counts (side calls, halving steps, the most halvings of one bracket):\n\n")
 print(format(beside, digits = 3), row.names = FALSE)
+
+# threshold() on many random ordinary sets, side by side in one run with
+# what it stands beside: a competent user's own vectorised bisection, this
+# release's threshold() (the last `to` of exceedanceIntervals(), which runs
+# the whole stretch search), and findZ() once per set; with the count of
+# sets whose threshold() is bit for bit that last `to`.
+# QUORVANE_BENCH_THRESHOLD_SETS=1e5 runs fewer.
+
+# The user's threshold: right of the right-most centre the bound only
+# falls, and the centre tests above any alpha below 1, so the threshold is
+# the one crossing there. Bisect [right-most centre (or 0), a point past
+# both bumps] for every set at once, the sets still open narrowed
+# together (their parameters subset as they close), each to 1e-10.
+userThreshold <- function(alpha, offset, scale, shift, drift, step, span) {
+  steps <- ceiling(span / step)
+  s2 <- step * scale
+  s1 <- (scale + drift) * step
+  c1 <- s2 - step * steps * drift
+  c2 <- shift + s2 - offset
+  w1 <- 2 * s1^2 * steps
+  w2 <- 2 * s2^2 * steps
+  lo <- pmax(c1, c2, 0)
+  hi <- pmax(c1 + sqrt(w1 * log(2 / alpha)), c2 + sqrt(w2 * log(2 * steps / alpha))) + 1
+  bound <- function(z) pmin(1, exp(-(z - c1)^2 / w1) + steps * exp(-(z - c2)^2 / w2))
+  out <- numeric(length(lo))
+  open <- which(bound(lo) > alpha)
+  c1 <- c1[open]
+  c2 <- c2[open]
+  w1 <- w1[open]
+  w2 <- w2[open]
+  steps <- steps[open]
+  level <- alpha[open]
+  l <- lo[open]
+  u <- hi[open]
+  while (length(open)) {
+    mid <- (l + u) * 0.5
+    above <- bound(mid) > level
+    l[above] <- mid[above]
+    u[!above] <- mid[!above]
+    done <- u - l <= 1e-10
+    if (any(done)) {
+      out[open[done]] <- u[done]
+      keep <- !done
+      open <- open[keep]
+      l <- l[keep]
+      u <- u[keep]
+      level <- level[keep]
+      c1 <- c1[keep]
+      c2 <- c2[keep]
+      w1 <- w1[keep]
+      w2 <- w2[keep]
+      steps <- steps[keep]
+    }
+  }
+  out
+}
+
+nSets <- as.numeric(Sys.getenv("QUORVANE_BENCH_THRESHOLD_SETS", "1e6"))
+ordinary <- withr::with_seed(11, list(
+  alpha = 10^stats::runif(nSets, -6, -0.3), offset = stats::runif(nSets, -2, 2),
+  scale = stats::runif(nSets, 0.05, 3), shift = stats::runif(nSets, -5, 200),
+  drift = stats::runif(nSets, -1, 1), step = stats::runif(nSets, 0.05, 2),
+  span = stats::runif(nSets, 0.1, 300)))
+oArgs <- unname(ordinary)
+# equal bits: NaN equals NaN, +0 differs from -0
+sameBits <- function(x, y) {
+  (is.na(x) & is.na(y)) | (!is.na(x) & !is.na(y) & x == y & 1 / x == 1 / y)
+}
+lastTo <- function() {
+  rows <- do.call(exceedanceIntervals, oArgs)
+  edge <- numeric(nSets)
+  final <- !duplicated(rows$set, fromLast = TRUE)
+  edge[rows$set[final]] <- rows$to[final]
+  edge
+}
+# three rounds, each function once a round, the fastest of each kept
+elapsed <- function(f) {
+  invisible(gc())
+  system.time(value <<- f())[["elapsed"]]
+}
+times <- replicate(3, c(
+  threshold = elapsed(function() do.call(threshold, oArgs)),
+  user = elapsed(function() do.call(userThreshold, oArgs)),
+  release = elapsed(lastTo)))
+best <- apply(times, 1, min)
+own <- do.call(threshold, oArgs)
+release <- lastTo()
+user <- do.call(userThreshold, oArgs)
+# findZ() once per set, on a sample, and the long search of 1,058 tests
+sample <- seq_len(min(nSets, 1e4))
+perFindZ <- system.time(do.call(mapply, c(list(findZ), lapply(ordinary, `[`, sample))))[[3]] /
+  length(sample)
+longSearch <- timeIt(findZ(w$alpha, w$offset, w$scale, w$shift, w$drift, w$step, 1.1))
+perSet <- best[["threshold"]] / nSets
+cat(sprintf("\nthreshold() on %.0f random ordinary sets (fastest of 3 rounds, side by side):\n",
+            nSets))
+print(format(data.frame(
+  what = c("threshold()", "user's vectorised bisection", "this release's threshold() (last to of exceedanceIntervals())"),
+  seconds = unname(best[c("threshold", "user", "release")]),
+  `threshold() / this` = best[["threshold"]] / unname(best[c("threshold", "user", "release")]),
+  check.names = FALSE), digits = 3), row.names = FALSE)
+cat(sprintf(paste0("  per set: %.2f us; findZ() once per set %.1f us (threshold() %.3f of it); ",
+                   "one long findZ() search (1,058 tests) %.1f us: a set costs %.3f long searches\n"),
+            perSet * 1e6, perFindZ * 1e6, perSet / perFindZ, longSearch * 1e6, perSet / longSearch))
+cat(sprintf("  bit for bit the last to of exceedanceIntervals(): %d of %d sets; largest distance from the user's bisection: %.3g\n",
+            sum(sameBits(own, release)), nSets, max(abs(own - user))))

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The cost of one exceedanceIntervals() call on the known cases, counted in
+# The cost of one exceedanceIntervals() call, and of one threshold() call, on the known and the hardest cases, counted in
 # instructions under callgrind and given in findZ() searches of 1,058
 # tests: a count that does not move with the machine's load, unlike the
 # time ratios of bench.R. Each case runs 20 and 70 times; the difference
@@ -21,11 +21,24 @@ cases <- list(
   # the slowest known (bench.R says why)
   `dip touching alpha` = list(0.76959816760557898, -0.14395133964717388, 0.18983492091916759,
                               0.70879078935831785, -0.84256209866143761, 0.12611665304284544,
-                              1.5593287988701956))
+                              1.5593287988701956),
+  # a spike beside a flat term at alpha = 1: NaN edges to neighbouring doubles
+  `spike beside flat term` = list(1, 0, 1e160, 3, -1e160, 1, 1),
+  # crossings to neighbouring doubles far out
+  `shift = 1e308` = utils::modifyList(worked, list(shift = 1e308)),
+  # a term narrower than the doubles at its centre
+  `narrow term` = list(1e-5, 0, 1e-20, 2, 0.5, 1, 1),
+  # the costliest ordinary set of 6,000 hostile draws (test-brackets.R):
+  # every search for the minimum run, the bound staying above alpha
+  `ordinary, no dip` = list(0.28759045271722572, 1.2636415641754866, 0.25781684763496743,
+                            141.7856192891486, -0.72053794236853719, 0.96043305200291795,
+                            171.67684618420898))
 what <- Sys.getenv("QUORVANE_CASE")
 if (what == "findZ") {
   # the values written into the call as constants, as a user types them
   eval(bquote(for (i in seq_len(n)) .(as.call(c(quote(findZ), unname(worked))))))
+} else if (startsWith(what, "threshold ")) {
+  for (i in seq_len(n)) do.call(threshold, cases[[sub("^threshold ", "", what)]])
 } else {
   for (i in seq_len(n)) do.call(exceedanceIntervals, cases[[what]])
 }
@@ -38,7 +51,13 @@ count() {
 perCall() { echo $(( ($(count 70 "$1") - $(count 20 "$1")) / 50 )); }
 unit=$(perCall findZ)
 echo "Instructions per call (callgrind), in findZ() searches of 1,058 tests ($unit each):"
-for case in "worked" "shift = 40" "shift = 150, span = 200" "dip touching alpha"; do
+for case in "worked" "shift = 40" "shift = 150, span = 200" "dip touching alpha" \
+  "spike beside flat term" "shift = 1e308" "narrow term" "ordinary, no dip"; do
   n=$(perCall "$case")
   printf '  exceedanceIntervals(), %-24s %9d  %5.2f\n' "$case:" "$n" "$(echo "$n / $unit" | bc -l)"
+done
+# threshold()'s own search, on the same sets
+for case in "worked" "shift = 40" "dip touching alpha" "spike beside flat term" "shift = 1e308"; do
+  n=$(perCall "threshold $case")
+  printf '  threshold(),           %-24s %9d  %5.2f\n' "$case:" "$n" "$(echo "$n / $unit" | bc -l)"
 done

@@ -11,9 +11,10 @@ exceedanceIntervals(alpha, offset, scale, shift, drift, step, span)
 each may be a vector: they are recycled to the length of the longest,
 as \code{\link[=tailBound]{tailBound()}} recycles them, and each position is one parameter
 set. A zero-length argument gives no rows. \code{alpha} is a tail level,
-meaningful in (0, 1); \code{step} and \code{span} must give a positive, finite
-step count \code{ceiling(span / step)}; the others are any finite numbers
-(\code{vignette("quorvane")} gives each one's role).}
+meaningful in (0, 1); \code{step} and \code{span} should give a positive, finite
+step count \code{ceiling(span / step)} (a set that does not gives \code{NaN});
+the others are any finite numbers (\code{vignette("quorvane")} gives each
+one's role).}
 }
 \value{
 A data frame with one row per stretch and three columns: \code{set},
@@ -23,7 +24,8 @@ the bound exceeds \code{alpha} from \code{from} up to \code{to}. Rows are ordere
 \code{set}, then ascending, and never touch: between two rows of a set lies
 a point that tests at most \code{alpha} (the first row's \code{to}). Each set
 has at most two. A set whose bound never exceeds \code{alpha} at \code{z >= 0}
-has no rows; a set with an \code{NA} argument has one row of \code{NA}. To join
+has no rows; a set with an \code{NA} argument has one row of \code{NA}, and one
+the search cannot take one row of \code{NaN}. To join
 the rows to a grid of sets, index the grid by \code{set} (Examples).
 }
 \description{
@@ -81,14 +83,16 @@ an edge may move with the platform's \code{exp()}.
 Each argument must be numeric or logical; otherwise the call stops,
 before any work, with an error naming the argument. A set with an \code{NA}
 or \code{NaN} argument gives one row with \code{from} and \code{to} both \code{NA}, and the
-other sets are computed as if alone. The step count
-\code{ceiling(span / step)} must be positive and finite (a zero, infinite
-step, an infinite \code{span}, or a \code{span} that is zero or of the opposite
-sign to \code{step} stops the call), and a centre must not be NaN (an
-infinite \code{scale} or \code{drift} stops it): there the bound is NaN, negative
-or growing, and has no stretches to report. The error names the
-parameter set's position in the whole call where there is more than
-one. Otherwise:
+other sets are computed as if alone. A set the search cannot take gives
+one row with \code{from} and \code{to} both \code{NaN} (\code{\link[=threshold]{threshold()}} and
+\code{\link[=outerInstabilityQuantile]{outerInstabilityQuantile()}} give \code{NaN}), the call one warning that says
+how many sets and the first positions, and every other set its rows as
+if alone: a step count \code{ceiling(span / step)} that is not positive and
+finite (a zero or infinite \code{step}, an infinite \code{span}, a \code{span} that is
+zero or of the opposite sign to \code{step}), or a centre or spread that is
+NaN (\code{Inf - Inf} inside them: an infinite \code{offset} and \code{shift} together,
+or an infinite \code{scale} with an infinite \code{drift} of the other sign). A
+call with one set follows the same rule. Otherwise:
 \itemize{
 \item An \code{alpha} of 1 or more: no rows, since the bound never exceeds 1,
 but for the points where the bound is NaN (below).
@@ -99,17 +103,25 @@ bound becomes exactly 0 (26.945614413169096 at \code{offset = 0.3},
 \code{scale = 0.7}, \code{shift = 0.2}, \code{drift = 0.1}, \code{step = 0.5},
 \code{span = 1.1}), within 1e-10 of where \code{\link[=findZ]{findZ()}} ends.
 \item A term whose squared spread overflows to \code{Inf} (a \code{scale} or \code{drift}
-near 1e155) is its full weight, at least 1, wherever the bound is not
-NaN, and the bound is NaN where the term's squared distance from its
-centre overflows too: one row from 0 to \code{Inf} for an \code{alpha} below 1;
-for an \code{alpha} of 1 or more, a row from the first NaN point.
+near 1e155 or beyond, an infinite one) is its full weight, at least
+1, wherever the bound is not NaN, and the bound is NaN where the
+term's squared distance from its centre overflows too. Where it does
+at every \code{z >= 0} (the centre at or below 0 with a square that
+overflows, below about -1.34e154, or infinite), the bound is NaN
+everywhere, which tests above: one row from 0 to \code{Inf} and a
+threshold of \code{Inf}, for any \code{alpha}. Otherwise, one row from 0 to
+\code{Inf} for an \code{alpha} below 1; for an \code{alpha} of 1 or more, the rows
+of its NaN points.
 \item A zero spread (\code{scale} of 0, or \code{scale + drift} of 0, or a spread
 whose square underflows) makes that term 0 at every point but at (or
 within about 1.6e-162 of) its centre, where the bound is NaN. A NaN
 bound tests above, so those points lie in a row: the other term's
 where it covers them, otherwise a row of their own, from the first
-NaN point to the first double past the last. An infinite \code{offset} or
-\code{shift} leaves the second term out.
+NaN point to the first double past the last. A spread that is
+positive but narrower than the spacing of doubles at its centre makes
+the term its weight at the centre and 0 at the doubles around it: the
+centre is a row of its own beside the other term's rows. An infinite
+\code{offset} or \code{shift} (alone) leaves the second term out.
 \item A row whose bound exceeds \code{alpha} at the largest double has \code{to = Inf}.
 }
 }
@@ -120,21 +132,25 @@ Bounded for every input: per parameter set a few points tested at once;
 where they leave the dip open, at most three searches for the bound's
 minimum (the zero of \eqn{h''}{h''}, one of \eqn{h'}{h'}, the middle
 zero of \eqn{h}{h}), each first to 2^-20 of its span and on only where
-that leaves its question open; and at most four for the crossings. Each
-search halves its bracket, geometrically where it spans orders of
-magnitude, so that it ends within 67 halvings whatever the magnitudes
-(a search past 80 stops with an internal error). Many sets in one call
-share every halving step; a call with a few brackets halves them one
-by one, through the same points. Sets are searched in blocks (see
-Sweeps in \code{\link[=threshold]{threshold()}}, which applies here too), so the memory a call
-takes beyond its arguments and result does not grow with the number of
-sets. At the worked values (\code{alpha = 0.05}, \code{offset = 0.3},
-\code{scale = 0.7}, \code{shift = 0.2}, \code{drift = 0.1}, \code{step = 0.5},
-\code{span = 1.1}) a call tests the bound 36 times, 32 of them halving one
-crossing; the slowest input known, about 200 times. \verb{make bench} prints
-these counts beside the cost of one call as a number of \code{\link[=findZ]{findZ()}}
-searches, and that of 10,000 sets in one call against calling \code{\link[=findZ]{findZ()}}
-once per set.
+that leaves its question open; and at most four crossings. Each crossing
+is first placed by Newton's steps on the logarithm of the bound (most
+settle at the first), and the grid step that holds it tested; a crossing
+they do not settle, and each search for the minimum, halves its bracket,
+geometrically where it spans orders of magnitude, so that it ends
+within 67 halvings whatever the magnitudes (a search past 80 stops with
+an internal error). The NaN points' edges are cut around where they must
+lie before they are halved. Many sets in one call share every step; a
+call with a few brackets halves them one by one, through the same
+points. Sets are searched in blocks (see Sweeps in \code{\link[=threshold]{threshold()}}, which
+applies here too), so the memory a call takes beyond its arguments and
+result does not grow with the number of sets. At the worked values
+(\code{alpha = 0.05}, \code{offset = 0.3}, \code{scale = 0.7}, \code{shift = 0.2},
+\code{drift = 0.1}, \code{step = 0.5}, \code{span = 1.1}) a call tests the bound 13
+times, in 8 calls and no halving; the slowest input known, a dip that
+only touches \code{alpha}, in about 180 calls. \verb{make bench} prints these
+counts beside the cost of one call as a number of \code{\link[=findZ]{findZ()}} searches,
+and that of 10,000 sets in one call against calling \code{\link[=findZ]{findZ()}} once per
+set.
 }
 
 \examples{

@@ -28,7 +28,8 @@ than 1e7 only where the chain stops changing; see Cost).}
 \value{
 \code{outerInstabilityQuantile()}: a double vector, one sum per
 parameter set (zero-length if any argument is), \code{NA} for a set with an
-\code{NA} or \code{NaN} argument. \code{instabilityStages()}, for one parameter set: a
+\code{NA} or \code{NaN} argument, \code{NaN} for one with a stage the search cannot
+take. \code{instabilityStages()}, for one parameter set: a
 data frame with a row per stage and, for the outer chain, \code{span} (the
 stage's span), \code{edge} (the last \code{to} at that span) and \code{sum} (the
 edges added so far; its last value is \code{outerInstabilityQuantile()}),
@@ -59,27 +60,19 @@ at most 4294967295 stages are run. A set with an \code{NA} or \code{NaN} argumen
 stage and gives 0: \code{?quorvane} has the table). Each stage's span is
 \code{(spanSlope * sum) + spanBase}, with \code{sum} the thresholds added so far.
 
-A stage whose stretch never ends (a negative \code{alpha}, or a term whose
-squared spread overflows) has threshold \code{Inf}: the result is \code{Inf} and
-no later stage runs. A stage's span must give a positive, finite step
-count \code{ceiling(span / step)}, as \code{\link[=exceedanceIntervals]{exceedanceIntervals()}} requires; the
-error names the stage (a \code{spanSlope} of \code{Inf}, for instance, makes the
-first span NaN, as in \code{\link[=instabilityQuantile]{instabilityQuantile()}}).
+Each stage's threshold is \code{\link[=threshold]{threshold()}}'s own search, not the whole
+stretch search. A stage whose stretch never ends (a negative \code{alpha},
+or a term whose squared spread overflows) has threshold \code{Inf}: the
+result is \code{Inf} and no later stage runs. A stage the search cannot take
+(a span that gives no positive, finite step count \code{ceiling(span / step)}, or a NaN span: a \code{spanSlope} of \code{Inf}, for instance, makes the
+first span NaN, as in \code{\link[=instabilityQuantile]{instabilityQuantile()}}) gives that set \code{NaN} and
+runs no later stage; the call warns once, with how many sets and the
+first positions, and every other set is as if alone.
 }
 \section{Cost}{
 
-One \code{\link[=exceedanceIntervals]{exceedanceIntervals()}} evaluation per stage, for all parameter sets
-still running at once; the stages run one after another, in R, about
-2,000 stages a second.
-
-A set's chain stops early, with the result the remaining stages would
-give, where its sum stops changing (an edge of 0, where the bound never
-exceeds \code{alpha}, or one too small to move the sum: the span, and so
-every later stage, is then the same) or turns \code{Inf}. So a huge
-\code{stages}, \code{Inf} included, finishes at once for such a chain. Any other
-set that asks for more than 1e7 stages (over an hour) stops the call
-after the first stage with an error that says so, rather than running
-for days (\code{stages = Inf} asks for 4294967295).
+One \code{\link[=threshold]{threshold()}} search per stage, for all parameter sets still running
+at once; the stages run one after another.
 }
 
 \examples{

@@ -50,11 +50,12 @@ work, with an error naming the argument. The routines' two functions,
 Function by function:
 \itemize{
 \item \code{threshold()}, \code{exceedanceIntervals()}: \code{NA} or \code{NaN} in a set gives
-\code{NA}. A step count that is not positive and finite, or a NaN centre,
-is an error naming the set's position in the call.
-\item \code{outerInstabilityQuantile()}: as \code{threshold()}; a \code{stages} of \code{NA} or
-\code{NaN} gives \code{NA}, one of 0 or less gives 0. Its errors name the stage
-too.
+\code{NA}. A step count that is not positive and finite, or a NaN centre
+or spread, gives \code{NaN} for that set (a \code{NaN} row in the stretch frame)
+and one warning for the call, with how many sets and the first
+positions.
+\item \code{outerInstabilityQuantile()}: as \code{threshold()}, at every stage; a
+\code{stages} of \code{NA} or \code{NaN} gives \code{NA}, one of 0 or less gives 0.
 \item \code{tailBound()}: \code{NA} or \code{NaN} goes through the arithmetic and gives
 \code{NA} or \code{NaN}.
 \item \code{findZ()}: one value that converts to a double (double, integer,

@@ -11,15 +11,18 @@ threshold(alpha, offset, scale, shift, drift, step, span)
 each may be a vector: they are recycled to the length of the longest,
 as \code{\link[=tailBound]{tailBound()}} recycles them, and each position is one parameter
 set. A zero-length argument gives no rows. \code{alpha} is a tail level,
-meaningful in (0, 1); \code{step} and \code{span} must give a positive, finite
-step count \code{ceiling(span / step)}; the others are any finite numbers
-(\code{vignette("quorvane")} gives each one's role).}
+meaningful in (0, 1); \code{step} and \code{span} should give a positive, finite
+step count \code{ceiling(span / step)} (a set that does not gives \code{NaN});
+the others are any finite numbers (\code{vignette("quorvane")} gives each
+one's role).}
 }
 \value{
 A double vector with one threshold per parameter set (the
 length of the longest argument; zero-length if any argument is), no
-attributes. \code{NA} for a set with an \code{NA} or \code{NaN} argument; the other
-sets are computed as if alone.
+attributes. \code{NA} for a set with an \code{NA} or \code{NaN} argument; \code{NaN}, with
+one warning for the whole call, for a set the search cannot take (see
+Degenerate input in \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}); the other sets are
+computed as if alone.
 }
 \description{
 For each parameter set, the point beyond which the tail bound of
@@ -29,6 +32,28 @@ exceeds \code{alpha} at \code{z >= 0}, and \code{Inf} where it still does at the
 largest double. Unlike \code{\link[=findZ]{findZ()}}, whose bisection may stop at an inner
 edge where the bound has two bumps, this is always the last edge.
 }
+\details{
+It is found by a search of its own, not from every stretch: right of the
+right-most centre the bound only falls, and that centre is above any
+\code{alpha} below 1, so the threshold is the one crossing there (from 0
+where both centres are below 0), or a NaN point of a zero spread's term
+beyond it (Degenerate input in \code{\link[=exceedanceIntervals]{exceedanceIntervals()}}). No dip and no
+inner crossing is searched. The crossing is placed by Newton's steps on
+the logarithm of the bound, kept inside a bracket, and the grid step that
+holds it is tested; the same routine, from the same bracket, gives
+\code{\link[=exceedanceIntervals]{exceedanceIntervals()}}'s last \code{to}, so both agree to the last bit.
+}
+\section{Cost}{
+
+Per parameter set, a few points tested at once and, for most sets, one
+to four Newton steps, all sets of a block together: about 1 us a set
+on 10^6 ordinary sets, a few hundredths of one \code{\link[=findZ]{findZ()}} search of
+1,058 tests, and less than half the time of a vectorised bisection of
+the same bracket to 1e-10 (\verb{make bench} prints these side by side).
+A crossing the steps do not settle (alpha 0, a crossing beyond 65536 or
+within rounding's noise) is halved as \code{\link[=exceedanceIntervals]{exceedanceIntervals()}} halves it.
+}
+
 \section{Sweeps}{
 
 For a grid, \code{\link[=thresholdGrid]{thresholdGrid()}} makes each set from its position where it

@@ -29,6 +29,22 @@ test_that("brackets halved one by one take the points of brackets halved at once
                    quorvane:::narrow(b, quorvane:::boundSide(a16), scalarUpTo = 0))
 })
 
+test_that("Newton's steps one by one take the points of the steps at once", {
+  # falling crossings past each set's centres and rising ones before them,
+  # of ordinary and extreme sets, and a spike left out
+  cases <- rbind(stretchCases(12, 71), extremeStretchCases(12, 72),
+                 data.frame(alpha = 0.05, offset = 0, scale = 0, shift = 3, drift = -0.7,
+                            step = 0.5, span = 1.1))
+  s <- quorvane:::classifySets(lapply(as.list(cases), as.double))
+  sets <- s$searched
+  top <- pmax(s$shape$c1[sets], s$shape$c2[sets])
+  b <- quorvane:::bracket(c(top, top * 0), c(top + 60, top), rep(c(TRUE, FALSE), each = length(sets)),
+                          0, c(sets, sets))
+  one <- quorvane:::newtonBrackets(b, s$a, s$shape, s$side, scalarUpTo = Inf)
+  expect_identical(one, quorvane:::newtonBrackets(b, s$a, s$shape, s$side, scalarUpTo = 0))
+  expect_gt(sum(one$settled), 5)
+})
+
 test_that("every bracket ends within the stated halvings, and past its cap is an internal error", {
   # a change of side anywhere in the doubles, from brackets over all of them
   big <- .Machine$double.xmax
@@ -66,55 +82,89 @@ test_that("past the cap, the call stops with an internal error naming the set", 
     assign("maxHalvings", cap, envir = ns)
     lockBinding("maxHalvings", ns)
   })
-  err <- tryCatch(exceedanceIntervals(0.05, 0.3, 0.7, c(0.2, 0.2), 0.1, 0.5, c(1.1, 11)),
+  # alpha 0: its crossing, where exp() underflows, is halved
+  err <- tryCatch(exceedanceIntervals(0, 0.3, 0.7, c(0.2, 0.2), 0.1, 0.5, c(1.1, 11)),
                   error = identity)
   expect_match(conditionMessage(err),
                "^internal error: a bracket took more than 3 halvings \\(parameter set 1\\)")
 })
 
 test_that("the searches' cost is counted, and bounded on the known and the hardest inputs", {
-  cost <- function(args) {
+  cost <- function(fun, args) {
     quorvane:::costCounts(reset = TRUE)
-    do.call(exceedanceIntervals, unname(args))
+    do.call(fun, unname(args))
     quorvane:::costCounts()
   }
   slowest <- list(alpha = 0.76959816760557898, offset = -0.14395133964717388,
                   scale = 0.18983492091916759, shift = 0.70879078935831785,
                   drift = -0.84256209866143761, step = 0.12611665304284544,
                   span = 1.5593287988701956)
-  # counts as measured, with a little room: a search that loses its
-  # guesses, or halves where it need not, fails here
+  # counts as measured, with a little room, for exceedanceIntervals() and
+  # threshold() (t...): a search that loses its Newton steps or its
+  # guesses, or halves where it need not, fails here. A Newton step is a
+  # side call (of one point a bracket, where few are searched).
   cases <- list(
-    # the known cases: a crossing guessed, or halved to 2^-34 where the
-    # second term moves it off its guess (the worked values)
-    list(args = worked, calls = 38, halvings = 35),
-    list(args = utils::modifyList(worked, list(shift = 40)), calls = 6, halvings = 3),
-    list(args = utils::modifyList(worked, list(shift = 150, span = 200)), calls = 8, halvings = 5),
+    # the known cases: each crossing settled by Newton's steps
+    list(args = worked, calls = 10, halvings = 2, tcalls = 10, thalvings = 2),
+    list(args = utils::modifyList(worked, list(shift = 40)), calls = 24, halvings = 2,
+         tcalls = 6, thalvings = 2),
+    list(args = utils::modifyList(worked, list(shift = 150, span = 200)), calls = 13,
+         halvings = 2, tcalls = 6, thalvings = 2),
     # the hardest known: every search for the minimum run, the last to
-    # neighbouring doubles, and three of the four crossings off their guess
-    list(args = slowest, calls = 210, halvings = 200),
+    # neighbouring doubles, and the crossings beside it, in rounding's
+    # noise, halved; threshold() searches none of it
+    list(args = slowest, calls = 195, halvings = 165, tcalls = 6, thalvings = 2),
     # crossings to neighbouring doubles far out, a spike narrower than the
     # grid far out, and a dip within rounding of alpha
-    list(args = utils::modifyList(worked, list(shift = 1e308)), calls = 160, halvings = 155),
+    list(args = utils::modifyList(worked, list(shift = 1e308)), calls = 80, halvings = 75,
+         tcalls = 17, thalvings = 14),
     list(args = utils::modifyList(worked, list(offset = 0, scale = 1e-15, shift = 1000, step = 1,
-                                               span = 1)), calls = 70, halvings = 65),
+                                               span = 1)), calls = 84, halvings = 66,
+         tcalls = 65, thalvings = 60),
     list(args = utils::modifyList(worked, list(shift = 3.8214495776237549, drift = 0)),
-         calls = 90, halvings = 85)
+         calls = 115, halvings = 90, tcalls = 6, thalvings = 2),
+    # a spike beside a flat term at alpha = 1, whose NaN edges go to
+    # neighbouring doubles from their guesses (248 calls without them), and
+    # a term narrower than the doubles at its centre
+    list(args = list(1, 0, 1e160, 3, -1e160, 1, 1), calls = 60, halvings = 55, tcalls = 60,
+         thalvings = 55),
+    list(args = list(1e-5, 0, 1e-20, 2, 0.5, 1, 1), calls = 70, halvings = 51, tcalls = 56,
+         thalvings = 51),
+    # the costliest of 6,000 hostile draws (ordinary, extreme, spikes, and
+    # magnitudes up to 1e300 with alpha at and above 1): every search for
+    # the minimum run where the bound between the centres stays above
+    # alpha; a spread of 8e-11 beside a wide bump; NaN edges far out
+    list(args = list(0.28759045271722572, 1.2636415641754866, 0.25781684763496743,
+                     141.7856192891486, -0.72053794236853719, 0.96043305200291795,
+                     171.67684618420898), calls = 110, halvings = 95, tcalls = 8, thalvings = 2),
+    list(args = list(0.055253419048287657, 1.9935754723846912, 7.9838088999034248e-11,
+                     1.5928500674130039, -0.44013876747339964, 6.3400966259009852,
+                     2.6391303286434624), calls = 160, halvings = 150, tcalls = 6, thalvings = 2),
+    list(args = list(0.05, -2.5605746644991597e+193, 9.3560176012488567e-96,
+                     1.8564845609360894e+102, -2.3639759690553511e+53, 0.0020006398382559831,
+                     22082469.228640277), calls = 165, halvings = 160, tcalls = 70, thalvings = 66)
   )
   for (case in cases) {
-    got <- cost(case$args)
-    label <- deparse(case$args[c("alpha", "shift", "span")])
+    got <- cost(exceedanceIntervals, case$args)
+    label <- deparse(case$args[c(1, 4, 7)])
     expect_lte(got$sideCalls, case$calls, label = label)
     expect_lte(got$halvingSteps, case$halvings, label = label)
     expect_lte(got$longestBracket, quorvane:::boundHalvings, label = label)
+    got <- cost(threshold, case$args)
+    expect_lte(got$sideCalls, case$tcalls, label = paste("threshold", label))
+    expect_lte(got$halvingSteps, case$thalvings, label = paste("threshold", label))
   }
   # many sets share every halving step: 300 random sets take no more steps
-  # than a few of the slowest sets' searches
-  for (draw in list(stretchCases(300, 41), extremeStretchCases(300, 42))) {
-    quorvane:::costCounts(reset = TRUE)
-    do.call(exceedanceIntervals, unname(as.list(draw)))
-    expect_lte(quorvane:::costCounts()$halvingSteps, 300)
-    expect_lte(quorvane:::costCounts()$longestBracket, quorvane:::boundHalvings)
+  # than a few of the slowest sets' searches; threshold() tests few points
+  # a set
+  draws <- list(list(sets = stretchCases(300, 41), halvings = 125, points = 1800),
+                list(sets = extremeStretchCases(300, 42), halvings = 290, points = 10000))
+  for (draw in draws) {
+    got <- cost(exceedanceIntervals, as.list(draw$sets))
+    expect_lte(got$halvingSteps, draw$halvings)
+    expect_lte(got$longestBracket, quorvane:::boundHalvings)
+    got <- cost(threshold, as.list(draw$sets))
+    expect_lte(got$sidePoints, draw$points)
   }
 })
 

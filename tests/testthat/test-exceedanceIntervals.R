@@ -138,28 +138,118 @@ test_that("levels of 1 or more, negative levels and left-out terms give stated r
                    exceedanceIntervals(0.05, 0.3, 0.7, 0, 0.1, 0.5, 11))
 })
 
-test_that("input without stretches to report stops with an error against the call", {
+test_that("an argument that is not a number stops the call with an error against it", {
   cases <- list(
     list(args = list(shift = "1"), message = "^`shift` must be numeric, not character$"),
     list(args = list(scale = 1i), message = "^`scale` must be numeric, not complex$"),
-    list(args = list(drift = factor(1)), message = "^`drift` must be numeric, not factor$"),
-    list(args = list(step = 0), message = "step count .* not Inf$"),
-    list(args = list(step = Inf), message = "step count .* not 0$"),
-    list(args = list(span = 0), message = "step count .* not 0$"),
-    list(args = list(span = -7, step = 2), message = "step count .* not -3$"),
-    list(args = list(span = c(1, Inf)), message = "step count .* not Inf \\(parameter set 2\\)$"),
-    list(args = list(scale = Inf), message = "^the bound is NaN at every point"),
-    list(args = list(drift = 1e200), message = "^the bound is NaN at every point"),
-    list(args = list(offset = Inf, shift = Inf), message = "^the bound is NaN at every point")
+    list(args = list(drift = factor(1)), message = "^`drift` must be numeric, not factor$")
   )
   for (case in cases) {
     a <- utils::modifyList(worked, case$args)
     a[names(case$args)] <- case$args
-    call <- as.call(c(quote(exceedanceIntervals), a))
-    err <- tryCatch(eval(call), error = identity)
-    expect_s3_class(err, "error")
-    expect_match(conditionMessage(err), case$message, label = deparse(case$args))
-    expect_identical(conditionCall(err), call)
+    for (fun in c("exceedanceIntervals", "threshold")) {
+      call <- as.call(c(as.name(fun), a))
+      err <- tryCatch(eval(call), error = identity)
+      expect_s3_class(err, "error")
+      expect_match(conditionMessage(err), case$message, label = deparse(case$args))
+      expect_identical(conditionCall(err), call)
+    }
+  }
+})
+
+test_that("a set the search cannot take gives NaN and one warning, the others as alone", {
+  # a step count that is not positive and finite, a NaN centre, a NaN spread
+  bad <- data.frame(step = c(0, Inf, 0.5, 2, 0.5, 0.5, 0.5),
+                    span = c(1.1, 1.1, 0, -7, Inf, 1.1, 1.1),
+                    offset = c(0.3, 0.3, 0.3, 0.3, 0.3, Inf, 0.3),
+                    shift = c(0.2, 0.2, 0.2, 0.2, 0.2, Inf, 0.2),
+                    scale = c(0.7, 0.7, 0.7, 0.7, 0.7, 0.7, Inf),
+                    drift = c(0.1, 0.1, 0.1, 0.1, 0.1, 0.1, -Inf))
+  nanRow <- data.frame(set = 1L, from = NaN, to = NaN)
+  for (i in seq_len(nrow(bad))) {
+    args <- utils::modifyList(worked, as.list(bad[i, ]))
+    label <- deparse(as.list(bad[i, ]))
+    # a scalar call follows the rule: NaN, and one warning naming the call
+    w <- NULL
+    got <- withCallingHandlers(do.call("exceedanceIntervals", unname(args)), warning = function(c) {
+      w <<- c(w, list(c))
+      invokeRestart("muffleWarning")
+    })
+    expect_identical(got, nanRow, label = label)
+    expect_length(w, 1L)
+    expect_match(conditionMessage(w[[1]]), "^NaN for 1 parameter set whose .*\\(position 1\\)$")
+    expect_identical(conditionCall(w[[1]])[[1]], quote(exceedanceIntervals))
+    expect_warning(expect_identical(do.call(threshold, unname(args)), NaN), "position 1\\)$")
+  }
+  # in a vector, across blocks: NaN at those sets, one warning with how many
+  # and the first positions, every other set as its own call
+  withr::local_options(quorvane.blockSize = 3)
+  good <- stretchCases(6, 51)
+  cases <- good[rep(1:6, length.out = 13), ]
+  bads <- c(2L, 5L, 6L, 9L, 11L, 12L, 13L)
+  cases[bads, names(bad)] <- bad
+  args <- unname(as.list(cases))
+  w <- NULL
+  collect <- function(c) {
+    w <<- c(w, conditionMessage(c))
+    invokeRestart("muffleWarning")
+  }
+  edges <- withCallingHandlers(do.call(threshold, args), warning = collect)
+  rows <- withCallingHandlers(do.call(exceedanceIntervals, args), warning = collect)
+  chain <- withCallingHandlers(outerInstabilityQuantile(cases$alpha, cases$offset, cases$scale,
+                                                        cases$drift, cases$step, cases$shift, 0,
+                                                        cases$span, 2), warning = collect)
+  expect_identical(w, rep("NaN for 7 parameter sets whose step count ceiling(span / step) is not positive and finite, or whose centre or spread is NaN (positions 2, 5, 6, 9, 11, ...)", 3))
+  expect_true(all(is.nan(edges[bads])) && all(is.nan(chain[bads])))
+  expect_identical(rows[rows$set %in% bads, c("from", "to")],
+                   data.frame(from = rep(NaN, 7), to = NaN, row.names = which(rows$set %in% bads)))
+  ok <- setdiff(seq_len(13), bads)
+  expect_identical(edges[ok], vapply(ok, function(i) do.call(threshold, unname(as.list(cases[i, ]))), 0))
+  expect_identical(chain[ok], vapply(ok, function(i) with(cases[i, ], outerInstabilityQuantile(
+    alpha, offset, scale, drift, step, shift, 0, span, 2)), 0))
+  for (i in ok) {
+    r <- do.call(exceedanceIntervals, unname(as.list(cases[i, ])))
+    expect_identical(unname(as.list(rows[rows$set == i, c("from", "to")])), unname(as.list(r[c("from", "to")])))
+  }
+  # the reported cases: a step count of -1 beside a good set
+  expect_warning(got <- threshold(c(0.05, 0.05), 0.3, 0.7, 0.2, 0.1, 0.5, c(1.1, -1)),
+                 "^NaN for 1 parameter set .*\\(position 2\\)$")
+  expect_identical(got, c(atWorked(threshold), NaN))
+  # an NA set stays NA, silently
+  expect_warning(expect_identical(threshold(0.05, 0.3, 0.7, NA, 0.1, 0.5, 1.1), NA_real_), NA)
+})
+
+test_that("a bound NaN at every point is above everywhere: one row from 0, threshold Inf", {
+  # either term or both, centres below -sqrt(DBL_MAX), at +Inf, and from
+  # -1e160; with alpha below, at and above 1
+  cases <- list(
+    list(offset = 0, scale = -1e160, shift = 0, drift = 0, step = 1, span = 1),
+    list(scale = Inf),
+    list(drift = 1e200),
+    list(scale = -1e160, drift = 1e160, step = 1, span = 1),
+    list(scale = 1e160, offset = -Inf)
+  )
+  for (case in cases) {
+    for (alpha in c(0.05, 1, 2)) {
+      a <- utils::modifyList(worked, c(case, list(alpha = alpha)))
+      label <- deparse(c(case, alpha = alpha))
+      expect_true(all(is.nan(do.call(tailBound, unname(c(list(c(0, 1, 1e300)), a[-1]))))), label = label)
+      expect_warning(got <- do.call(exceedanceIntervals, unname(a)), NA)
+      expect_identical(got, data.frame(set = 1L, from = 0, to = Inf), label = label)
+      expect_identical(do.call(threshold, unname(a)), Inf, label = label)
+    }
+  }
+  # the reported case beside an ordinary set
+  expect_identical(threshold(c(0.05, 0.05), 0, c(0.7, -1e160), 0, 0, 1, 1),
+                   c(threshold(0.05, 0, 0.7, 0, 0, 1, 1), Inf))
+  # a flat term whose centre is near -sqrt(DBL_MAX): the row starts at 0
+  # exactly where the bound is NaN at 0, as the bound's own square decides
+  near <- sqrt(.Machine$double.xmax) * (1 + (-3:3) * 2^-52)
+  for (drift in near) {
+    got <- exceedanceIntervals(2, 0, 0, -1, drift, 1, 1)
+    expect_identical(got$from[1] == 0, is.nan(tailBound(0, 0, 0, -1, drift, 1, 1)))
+    expect_stretches_match(got, 2, 0, 0, -1, drift, 1, 1)
+    expect_identical(threshold(2, 0, 0, -1, drift, 1, 1), got$to[nrow(got)])
   }
 })
 
@@ -187,10 +277,14 @@ test_that("the last edge chained over stages counts stages as instabilityQuantil
                           atWorked(outerInstabilityQuantile, shift = 150, spanBase = 200, stages = 1)))
   expect_identical(atWorked(outerInstabilityQuantile, drift = 0.2, step = 0.4, shift = 0.3),
                    outerInstabilityQuantile(0.05, 0.3, 0.7, 0.2, 0.4, 0.3, 0.5, 1.1, 3))
-  err <- tryCatch(atWorked(outerInstabilityQuantile, spanSlope = Inf), error = identity)
-  expect_match(conditionMessage(err), "^the span of stage 1 is NaN$")
-  err <- tryCatch(atWorked(outerInstabilityQuantile, spanBase = -5, spanSlope = 0), error = identity)
-  expect_match(conditionMessage(err), "step count .*\\(parameter set 1, stage 1\\)$")
+  # a stage the search cannot take (a NaN span, a negative one): NaN, one
+  # warning, and no later stage
+  expect_warning(expect_identical(atWorked(outerInstabilityQuantile, spanSlope = Inf), NaN),
+                 "position 1\\)$")
+  expect_warning(expect_identical(atWorked(outerInstabilityQuantile, spanBase = -5, spanSlope = 0),
+                                  NaN), "position 1\\)$")
+  expect_warning(got <- atWorked(outerInstabilityQuantile, spanSlope = -10, stages = 3), "position 1")
+  expect_identical(got, NaN)
 })
 
 test_that("the stages chains shows both chains, stage by stage", {
@@ -288,4 +382,24 @@ test_that("NaN stretches where alpha >= 1, and no warning from other sets' level
   expect_warning(got <- exceedanceIntervals(c(0.05, -1, 0.05), 0.3, 0.7, c(0.2, 0.2, 40),
                                             0.1, 0.5, 1.1), NA)
   expect_identical(got$set, c(1L, 2L, 3L, 3L))
+})
+
+test_that("a term narrower than the doubles at its centre keeps the dip beside a wider one", {
+  # the reported case: the first term falls through alpha at 1.899, the
+  # second is 1 at its centre 2 and 0 at every other double
+  got <- exceedanceIntervals(1e-5, 0, 1e-20, 2, 0.5, 1, 1)
+  expect_identical(got$set, c(1L, 1L))
+  expect_equal(got$from, c(0, 2))
+  expect_equal(got$to[1], 1.8992629560940404, tolerance = 1e-10)
+  expect_lt(got$to[2] - 2, 1e-10)
+  expect_identical(threshold(1e-5, 0, 1e-20, 2, 0.5, 1, 1), got$to[2])
+  # at any magnitude of that spread, the narrow term right of the wide one
+  # and left of it
+  for (scale in 10^-seq(16, 300, by = 4)) {
+    for (case in list(c(1e-5, 0, scale, 2, 0.5, 1, 1), c(1e-3, 0, scale, 1, -0.1, 1, 40))) {
+      got <- do.call(exceedanceIntervals, as.list(case))
+      expect_identical(nrow(got), 2L, label = paste(case, collapse = ", "))
+      do.call(expect_stretches_match, c(list(got), as.list(case)))
+    }
+  }
 })

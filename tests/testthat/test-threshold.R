@@ -19,6 +19,54 @@ test_that("threshold() is the last to of each set's own stretch frame, 0 without
   expect_identical(threshold(numeric(0), 0.3, 0.7, 0.2, 0.1, 0.5, 1.1), numeric(0))
 })
 
+test_that("threshold()'s own search is the stretch search's last to, bit for bit", {
+  # the suite's draws, the edge cases of the stretch tests, spikes on the
+  # other term's edge, levels at and around 0 and 1, a dip at alpha, and
+  # extremes of every argument
+  worst <- utils::modifyList(worked, list(shift = 3.8214495776237549, drift = 0))
+  edge <- exceedanceIntervals(0.05, 0, 0, Inf, -0.7, 0.5, 1.1)$to
+  special <- rbind(
+    data.frame(alpha = c(0, 1e-300, 5e-324, 0.999999, 1, 0.05, 0.05, 0.05, 0.05, 0.05),
+               offset = c(0.3, 0.3, 0.3, 0.3, 0.3, 0, 0, -1e308, 0.3, 1.0841223569586873),
+               scale = c(0.7, 0.7, 0.7, 0.7, 0.7, 1e-15, 1e-300, 1e-300, 0.7, 1.15e-15),
+               shift = c(0.2, 0.2, 0.2, 0.2, 0.2, 1000, 5, 0, 1e308, 210202.0609744332),
+               drift = c(0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, -0.77),
+               step = c(0.5, 0.5, 0.5, 0.5, 0.5, 1, 0.5, 0.5, 0.5, 0.387649927170719),
+               span = c(1.1, 1.1, 1.1, 1.1, 1.1, 1, 1.1, 1.1, 1.1, 292374.93315879867)),
+    data.frame(alpha = 0.05, offset = 0, scale = 0, drift = -0.7, step = 0.5, span = 1.1,
+               shift = c(edge, edge - 1e-11, edge + 1e-11, ceiling(edge * 2^36) * 2^-36,
+                         5e-324, .Machine$double.xmax)),
+    data.frame(alpha = 0.05, offset = 0, scale = 1e-14, drift = 0, step = 1, span = 1,
+               shift = c(1e-13, 5e-12, 3e-11)),
+    as.data.frame(worst),
+    data.frame(alpha = c(0.05, 2), offset = 1e155, scale = 1e155, shift = 0, drift = 1e155,
+               step = 1, span = 1),
+    data.frame(alpha = c(1, 0.5), offset = 0, scale = 1e160, shift = 3, drift = -1e160,
+               step = 1, span = 1),
+    data.frame(alpha = 1e-5, offset = 0, scale = 10^-c(16, 20, 100, 158, 200), shift = 2,
+               drift = 0.5, step = 1, span = 1),
+    # a bump so wide that it is above alpha at the largest double, past
+    # which no far point lies: Inf
+    data.frame(alpha = 0.05, offset = 0, scale = 1e154, shift = .Machine$double.xmax - 1e154,
+               drift = 0.1, step = 0.5, span = 1.1))
+  cases <- rbind(stretchCases(3000, 61), extremeStretchCases(1500, 62), special)
+  args <- unname(as.list(cases))
+  rows <- do.call(exceedanceIntervals, args)
+  last <- numeric(nrow(cases))
+  final <- !duplicated(rows$set, fromLast = TRUE)
+  last[rows$set[final]] <- rows$to[final]
+  expect_same_bits(do.call(threshold, args), last, cases)
+  expect_identical(last[nrow(cases)], Inf)
+  # and one set at a time, where the one-bracket loops halve
+  few <- rbind(special, stretchCases(20, 63), extremeStretchCases(20, 64))
+  one <- vapply(seq_len(nrow(few)), function(i) do.call(threshold, unname(as.list(few[i, ]))), 0)
+  lastOne <- vapply(seq_len(nrow(few)), function(i) {
+    r <- do.call(exceedanceIntervals, unname(as.list(few[i, ])))
+    if (nrow(r)) r$to[nrow(r)] else 0
+  }, 0)
+  expect_same_bits(one, lastOne, few)
+})
+
 test_that("an NA or NaN set gives NA and the other sets are computed as if alone", {
   shift <- c(0.2, NA, 40, NaN, 150)
   span <- c(1.1, 1.1, 1.1, 1.1, 200)
@@ -40,10 +88,12 @@ test_that("an NA or NaN set gives NA and the other sets are computed as if alone
                    c(atWorked(outerInstabilityQuantile), NA))
   # a type error stops the call before any work, naming the argument
   expect_error(threshold(0.05, 0.3, 0.7, "1", 0.1, 0.5, 1.1), "^`shift` must be numeric")
-  # a value error names the set's position in the whole call, across blocks
+  # a set the search cannot take is NaN, its position in the one warning,
+  # across blocks
   withr::local_options(quorvane.blockSize = 2)
-  expect_error(threshold(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, c(1, 1, 1, 1, 0)),
-               "step count .* \\(parameter set 5\\)$")
+  expect_warning(got <- threshold(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, c(1, 1, 1, 1, 0)),
+                 "^NaN for 1 parameter set .*\\(position 5\\)$")
+  expect_identical(got, c(rep(atWorked(threshold, span = 1), 4), NaN))
 })
 
 test_that("results are the same whatever the block size", {
