@@ -16,7 +16,9 @@ invalidPositions <- function(blocks) {
 warnInvalidSets <- function(positions, call, shown = 5L) {
   n <- length(positions)
   if (!n) return(invisible())
-  first <- paste(positions[seq_len(min(n, shown))], collapse = ", ")
+  # a grid's positions are doubles, far beyond the integers
+  first <- paste(format(positions[seq_len(min(n, shown))], scientific = FALSE, trim = TRUE),
+                 collapse = ", ")
   warning(simpleWarning(sprintf(paste0(
     "NaN for %d parameter set%s whose step count ceiling(span / step) is not ",
     "positive and finite, or whose centre or spread is NaN (position%s %s%s)"),

@@ -174,8 +174,10 @@ gridInMemory <- function(grid, chunks, call) {
     size <- chunkSize(n, planWorkers())
     count <- ceiling(n / size)
     done <- 0L
+    invalid <- numeric(0)
     deliver <- function(k, value) {
       out[((k - 1) * size + 1):min(n, k * size)] <<- unlist(value, use.names = FALSE)
+      invalid <<- c(invalid, invalidPositions(value))
       done <<- done + 1L
     }
     tryCatch(runChunks(seq_len(count), gridJob(grid, size, n), thresholdBlock(n > 1), deliver),
@@ -184,6 +186,7 @@ gridInMemory <- function(grid, chunks, call) {
                                                "with `path`, done chunks are kept and the same ",
                                                "call resumes"), done, count), call))
              })
+    warnInvalidSets(sort.int(invalid), call)
   }
   attributes(out) <- gridAttributes(grid)
   out
@@ -218,10 +221,11 @@ gridOnDisk <- function(grid, path, chunks, call) {
   count <- chunkCount(m)
   todo <- if (is.null(chunks)) as.double(seq_len(count)) else chunkNumbers(chunks, count, call)
   todo <- todo[!vapply(todo, function(k) chunkOnDisk(path, k, chunkLength(m, k)), TRUE)]
-  computed <- numeric(0)
+  computed <- invalid <- numeric(0)
   deliver <- function(k, value) {
     values <- unlist(value, use.names = FALSE)
     writeAtomic(path, chunkFile(k), function(f) writeBin(values, f, size = 8L, endian = "little"))
+    invalid <<- c(invalid, invalidPositions(value))
     computed <<- c(computed, k)
   }
   tryCatch(runChunks(todo, gridJob(m$levels, m$chunkSize, n), thresholdBlock(n > 1), deliver),
@@ -231,6 +235,8 @@ gridOnDisk <- function(grid, path, chunks, call) {
                                              "call computes the rest"),
                                       length(computed), length(todo)), call))
            })
+  # of the chunks this call computed; those read back say nothing
+  warnInvalidSets(sort.int(invalid), call)
   left <- as.double(seq_len(count))
   left <- left[!vapply(left, function(k) chunkOnDisk(path, k, chunkLength(m, k)), TRUE)]
   invisible(list(path = path, chunks = count, computed = sort(computed), missing = left))

@@ -298,3 +298,24 @@ test_that("levels of any lengths combine without a recycling warning; a table sa
                        step = 0.5, span = 1.1)
   expect_error(thresholdGrid(levels), "^`alpha` is a data frame; .* with\\(levels, thresholdGrid\\(")
 })
+
+test_that("invalid sets give NaN and the call one warning, as threshold() gives them", {
+  levels <- list(alpha = c(0.05, 0.01), offset = 0.3, scale = 0.7, shift = c(0.2, 40),
+                 drift = 0.1, step = 0.5, span = c(1.1, -1, 0))
+  withr::local_options(quorvane.blockSize = 2, quorvane.chunkSize = 1)
+  warnings <- character(0)
+  collect <- function(expr) withCallingHandlers(expr, warning = function(w) {
+    warnings <<- c(warnings, conditionMessage(w))
+    invokeRestart("muffleWarning")
+  })
+  expected <- collect(expandedThresholds(levels))
+  got <- collect(do.call(thresholdGrid, unname(levels)))
+  path <- withr::local_tempdir()
+  collect(do.call(thresholdGrid, c(unname(levels), path = path)))
+  expect_same_bits(as.vector(got), expected)
+  expect_identical(is.nan(expected), rep(c(FALSE, TRUE), c(4, 8)))
+  expect_same_bits(as.vector(readThresholds(path)), expected)
+  expect_length(warnings, 3)
+  expect_identical(warnings[2:3], warnings[c(1, 1)])
+  expect_match(warnings[1], "^NaN for 8 parameter sets .*\\(positions 5, 6, 7, 8, 9, \\.\\.\\.\\)$")
+})
