@@ -6,7 +6,7 @@ RSCRIPT ?= Rscript
 
 # Rcpp to build; testthat, knitr and markdown to test and build the vignette.
 deps:
-	@$(RSCRIPT) tools/deps.R Rcpp testthat knitr markdown future future.apply progressr >/dev/null
+	@$(RSCRIPT) tools/deps.R Rcpp testthat knitr markdown future progressr >/dev/null
 
 # From a built tarball, so that the vignette is built and installed too.
 install: deps

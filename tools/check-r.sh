@@ -90,7 +90,7 @@ one() {
   cp /etc/resolv.conf "$dir/etc/resolv.conf"
   packages="r-base-dev r-cran-testthat"
   # the suggested packages too: R CMD check --as-cran requires them
-  [ "$check" = check ] && packages="$packages r-cran-knitr r-cran-markdown r-cran-future r-cran-future.apply r-cran-progressr pandoc qpdf tidy g++-mingw-w64-ucrt64"
+  [ "$check" = check ] && packages="$packages r-cran-knitr r-cran-markdown r-cran-future r-cran-progressr pandoc qpdf tidy g++-mingw-w64-ucrt64"
   mkdir -p "$dir/tmp/quorvane"
   cp -R "$work/files/." "$dir/tmp/quorvane/"
   in_chroot="apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $packages"
