@@ -36,7 +36,7 @@ chunkSize <- function(n, workers) {
 
 # The workers of the current plan, 1 without future.
 planWorkers <- function() {
-  if (!requireNamespace("future", quietly = TRUE)) return(1)
+  if (!requireNamespace("future", quietly = TRUE)) return(1) # nocov: only without future
   future::nbrOfWorkers()
 }
 

@@ -102,12 +102,3 @@ thresholdBlock <- function(labelled) {
     edge
   }
 }
-
-# Each set's last to, 0 where it has no row, NA where its row is NA; rows
-# ordered by set, sets among ids (ascending).
-lastEdges <- function(rows, ids) {
-  edge <- numeric(length(ids))
-  last <- !duplicated(rows$set, fromLast = TRUE)
-  edge[match(rows$set[last], ids)] <- rows$to[last]
-  edge
-}

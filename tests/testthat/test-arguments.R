@@ -151,3 +151,13 @@ test_that("a data frame or list for an argument says how to pass its columns", {
   expect_identical(conditionMessage(err), 'argument "offset" is missing, with no default')
   expect_identical(conditionCall(err), quote(threshold(0.05)))
 })
+
+test_that("a chunk size that is not one positive number stops the call", {
+  withr::local_options(quorvane.blockSize = 1)
+  for (size in list(0, -1, NA, "a", c(1, 2))) {
+    withr::local_options(quorvane.chunkSize = size)
+    expect_error(threshold(0.05, 0.3, 0.7, c(0.2, 40), 0.1, 0.5, 1.1),
+                 "^option quorvane.chunkSize must be one positive number$",
+                 label = deparse(size))
+  }
+})

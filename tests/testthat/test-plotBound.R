@@ -169,3 +169,12 @@ test_that("a range or a point count that cannot be drawn stops with an error nam
                  label = deparse(case))
   }
 })
+
+test_that("a set the search cannot take stops the drawing, saying why", {
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  expect_error(plotBound(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, -1),
+               "^the step count ceiling\\(span / step\\) must be positive and finite, not -2$")
+  expect_error(plotBound(0.05, 0.3, Inf, 0.2, -Inf, 0.5, 1.1),
+               "^a centre or spread of the bound is NaN \\(Inf - Inf in the arguments\\)$")
+})

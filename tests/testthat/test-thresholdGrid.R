@@ -319,3 +319,28 @@ test_that("invalid sets give NaN and the call one warning, as threshold() gives 
   expect_identical(warnings[2:3], warnings[c(1, 1)])
   expect_match(warnings[1], "^NaN for 8 parameter sets .*\\(positions 5, 6, 7, 8, 9, \\.\\.\\.\\)$")
 })
+
+test_that("a path that cannot hold a sweep is refused, and a failed write stops the call", {
+  args <- list(0.05, 0.3, 0.7, c(0.2, 40), 0.1, 0.5, 1.1)
+  for (bad in list(1, NA_character_, "", c("a", "b"))) {
+    expect_error(do.call(thresholdGrid, c(args, path = list(bad))),
+                 "^`path` must be one directory name$", label = deparse(bad))
+  }
+  blocker <- withr::local_tempfile(lines = "a file, not a directory")
+  expect_error(do.call(thresholdGrid, c(args, path = file.path(blocker, "sweep"))),
+               "^cannot create `path`: ")
+  path <- withr::local_tempdir()
+  saveRDS(list(package = "another"), file.path(path, "manifest.rds"))
+  expect_error(do.call(thresholdGrid, c(args, path = path)), "^`path` holds an unreadable manifest: ")
+  # a directory where the chunk file goes: the rename fails, and says so
+  path <- file.path(withr::local_tempdir(), "sweep")
+  do.call(thresholdGrid, c(args, path = path, chunks = list(integer(0))))
+  dir.create(file.path(path, "chunk-000001.bin", "held"), recursive = TRUE)
+  expect_error(do.call(thresholdGrid, c(args, path = path)), "cannot write chunk-000001.bin in ")
+})
+
+test_that("positions past the integers are exact doubles", {
+  top <- .Machine$integer.max
+  expect_identical(quorvane:::positions(top - 1, top), c(top - 1L, top))
+  expect_identical(quorvane:::positions(top + 1, top + 3), top + c(1, 2, 3))
+})
