@@ -72,7 +72,17 @@ first positions, and every other set is as if alone.
 \section{Cost}{
 
 One \code{\link[=threshold]{threshold()}} search per stage, for all parameter sets still running
-at once; the stages run one after another.
+at once; the stages run one after another, in R, about 2,000 stages a
+second.
+
+A set's chain stops early, with the result the remaining stages would
+give, where its sum stops changing (an edge of 0, where the bound never
+exceeds \code{alpha}, or one too small to move the sum: the span, and so
+every later stage, is then the same) or turns \code{Inf}. So a huge
+\code{stages}, \code{Inf} included, finishes at once for such a chain. Any other
+set that asks for more than 1e7 stages (over an hour) stops the call
+after the first stage with an error that says so, rather than running
+for days (\code{stages = Inf} asks for 4294967295).
 }
 
 \examples{
