@@ -289,5 +289,11 @@ writeAtomic <- function(path, name, writer) {
   part <- tempfile(paste0(name, "-"), tmpdir = path, fileext = ".part")
   on.exit(unlink(part))
   writer(part)
-  if (!file.rename(part, file.path(path, name))) stop(sprintf("cannot write %s in %s", name, path))
+  # the rename's own warning says why; it goes into the error
+  reason <- "the rename failed"
+  renamed <- withCallingHandlers(file.rename(part, file.path(path, name)), warning = function(w) {
+    reason <<- conditionMessage(w)
+    invokeRestart("muffleWarning")
+  })
+  if (!renamed) stop(sprintf("cannot write %s in %s: %s", name, path, reason))
 }

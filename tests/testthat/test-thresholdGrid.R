@@ -185,10 +185,10 @@ test_that("a run killed part way resumes with only what was missing", {
 
 test_that("an interrupt keeps the chunks written, and without path says what was lost", {
   skip_on_os("windows")
-  # 10^6 sets in 100 chunks, some 20 s in all: interrupted long before the end
+  # 10^7 sets in 1000 chunks, some 10 s in all: interrupted long before the end
   grid <- paste("0.05, seq(-2, 2, length.out = 10), seq(0.05, 3, length.out = 10),",
                 "seq(-5, 200, length.out = 10), seq(-1, 1, length.out = 10),",
-                "seq(0.05, 2, length.out = 10), seq(0.1, 300, length.out = 10)")
+                "seq(0.05, 2, length.out = 10), seq(0.1, 300, length.out = 100)")
   for (kept in c(TRUE, FALSE)) {
     path <- tempfile()
     pidFile <- tempfile()
@@ -214,11 +214,11 @@ test_that("an interrupt keeps the chunks written, and without path says what was
     said <- readLines(messageFile)
     expect_identical(said[2], "TRUE")
     if (kept) {
-      expect_match(said[1], "interrupted with [0-9]+ of the 100 chunks asked for written; they are kept")
+      expect_match(said[1], "interrupted with [0-9]+ of the 1000 chunks asked for written; they are kept")
       written <- as.integer(sub("interrupted with ([0-9]+) .*", "\\1", said[1]))
       expect_identical(length(list.files(path, "^chunk-[0-9]+[.]bin$")), written)
     } else {
-      expect_match(said[1], "interrupted with [0-9]+ of 100 chunks done, now lost; with `path`")
+      expect_match(said[1], "interrupted with [0-9]+ of 1000 chunks done, now lost; with `path`")
     }
     unlink(c(path, pidFile, messageFile), recursive = TRUE)
   }
@@ -336,7 +336,7 @@ test_that("a path that cannot hold a sweep is refused, and a failed write stops 
   path <- file.path(withr::local_tempdir(), "sweep")
   do.call(thresholdGrid, c(args, path = path, chunks = list(integer(0))))
   dir.create(file.path(path, "chunk-000001.bin", "held"), recursive = TRUE)
-  expect_error(do.call(thresholdGrid, c(args, path = path)), "cannot write chunk-000001.bin in ")
+  expect_error(do.call(thresholdGrid, c(args, path = path)), "cannot write chunk-000001.bin in .*: cannot rename file")
 })
 
 test_that("positions past the integers are exact doubles", {
