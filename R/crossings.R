@@ -143,8 +143,8 @@ canonicalCrossings <- function(b, a, shape, side) {
 # that step, its ends tested, as the bracket (settled = TRUE), the others
 # as they were. The steps are on g(z) = log(bound) - log(alpha), the terms'
 # logarithms combined so that nothing underflows, from the flank point a
-# term alone crosses at (guessCrossings()), farthest along, or the
-# midpoint; a step that leaves the bracket [l, u] that g's sign keeps is
+# term alone crosses at (guessCrossings()), farthest along of those inside
+# the bracket, or the midpoint; a step that leaves the bracket [l, u] that g's sign keeps is
 # replaced by its midpoint. Most crossings settle at the first step (one
 # term dominates there), so each step takes only the brackets still open.
 # Brackets at or above gridTop, and alpha 0, are left to halving. Which
@@ -186,6 +186,10 @@ newtonBrackets <- function(b, a, shape, side, scalarUpTo = scalarBrackets) {
     lw2[off2] <- -Inf
     f2[off2] <- NA
   }
+  # a flank point outside the bracket is that term's crossing elsewhere:
+  # the crossing lies beyond the flank points inside it
+  f1[which(!(f1 >= l & f1 <= u))] <- NA
+  f2[which(!(f2 >= l & f2 <= u))] <- NA
   z <- if (all(atLo)) pmax.int(f1, f2, na.rm = TRUE) else {
     either(atLo, pmax.int(f1, f2, na.rm = TRUE), pmin.int(f1, f2, na.rm = TRUE))
   }

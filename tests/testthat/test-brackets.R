@@ -106,9 +106,9 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
   cases <- list(
     # the known cases: each crossing settled by Newton's steps
     list(args = worked, calls = 10, halvings = 2, tcalls = 10, thalvings = 2),
-    list(args = utils::modifyList(worked, list(shift = 40)), calls = 24, halvings = 2,
+    list(args = utils::modifyList(worked, list(shift = 40)), calls = 9, halvings = 2,
          tcalls = 6, thalvings = 2),
-    list(args = utils::modifyList(worked, list(shift = 150, span = 200)), calls = 13,
+    list(args = utils::modifyList(worked, list(shift = 150, span = 200)), calls = 8,
          halvings = 2, tcalls = 6, thalvings = 2),
     # the hardest known: every search for the minimum run, the last to
     # neighbouring doubles, and the crossings beside it, in rounding's
