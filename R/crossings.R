@@ -126,7 +126,8 @@ guessCrossings <- function(b, a, shape, side) {
 canonicalCrossings <- function(b, a, shape, side) {
   far <- b$hi
   b <- newtonBrackets(b, a, shape, side)
-  rest <- which(!b$settled)
+  settled <- b$settled
+  rest <- which(!settled)
   b$settled <- NULL
   if (length(rest)) {
     part <- bracket(b$lo[rest], b$hi[rest], b$atLo[rest], 0, b$at[rest])
@@ -136,7 +137,7 @@ canonicalCrossings <- function(b, a, shape, side) {
     b$lo[rest] <- part$lo
     b$hi[rest] <- part$hi
   }
-  snapCrossings(b, far, side)
+  snapCrossings(b, far, side, settled)
 }
 
 # Brackets b whose crossing Newton's steps place within one grid step:
@@ -230,7 +231,9 @@ newtonBrackets <- function(b, a, shape, side, scalarUpTo = scalarBrackets) {
 # both centres, where the bound only falls, it changes once anywhere), the
 # answer is the same for every such bracket, so that the threshold's own
 # search (thresholdSearch.R) and the stretch search give the same bits.
-snapCrossings <- function(b, far, side) {
+# A bracket that Newton's steps settled (`settled`) is one grid step whose
+# hi, its first grid point, has been tested: it is taken untested.
+snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
   b$tol[] <- 0
   b <- narrowSome(b, which(b$hi >= gridTop), side, 0)
   small <- which(b$hi < gridTop)
@@ -246,7 +249,9 @@ snapCrossings <- function(b, far, side) {
   # (a bracket one grid step wide, as Newton's steps leave it, has one)
   g <- rep.int(NA_real_, length(small))
   point <- (first + 1) * gridStep
-  use <- which(point <= last & point > lo)
+  known <- settled[small]
+  g[known] <- point[known]
+  use <- which(point <= last & point > lo & !known)
   if (length(use)) {
     differs <- side(point[use], owner[use]) != atLo[use]
     g[use[differs]] <- point[use][differs]
