@@ -92,7 +92,7 @@ boundFromShape <- function(z, shape, at, without = NULL) {
 # One bracket of one set's crossing halved one point at a time, as
 # halveOne() halves it, the bound from the set's shape as boundFromShape()
 # takes it and a spike left out as boundArithmetic()'s `without` leaves
-# it; the side is testsAbove()'s. Returns c(lo, hi, halvings), halvings NA
+# it; the side is testsAbove()'s, written in (change both together). Returns c(lo, hi, halvings), halvings NA
 # past `cap`.
 halveBound <- function(l, u, atLo, tol, cap, alpha, steps, c1, w1, c2, w2, without) {
   least <- if (tol < smallestDouble) smallestDouble else tol
@@ -106,8 +106,9 @@ halveBound <- function(l, u, atLo, tol, cap, alpha, steps, c1, w1, c2, w2, witho
     if (!(u - l > tol && z > l && z < u)) break
     halvings <- halvings + 1L
     if (halvings > cap) return(c(l, u, NA))
-    above <- testsAbove(boundAt(z, shape, NULL, without), alpha)
-    if (above != atLo) u <- z else l <- z
+    # testsAbove() on a scalar, written in: a call a point costs more
+    bound <- boundAt(z, shape, NULL, without)
+    if ((is.na(bound) || bound > alpha) != atLo) u <- z else l <- z
   }
   c(l, u, halvings)
 }

@@ -126,7 +126,8 @@ guessCrossings <- function(b, a, shape, side) {
 canonicalCrossings <- function(b, a, shape, side) {
   far <- b$hi
   b <- newtonBrackets(b, a, shape, side)
-  rest <- which(!b$settled)
+  settled <- b$settled
+  rest <- which(!settled)
   b$settled <- NULL
   if (length(rest)) {
     part <- bracket(b$lo[rest], b$hi[rest], b$atLo[rest], 0, b$at[rest])
@@ -136,15 +137,15 @@ canonicalCrossings <- function(b, a, shape, side) {
     b$lo[rest] <- part$lo
     b$hi[rest] <- part$hi
   }
-  snapCrossings(b, far, side)
+  snapCrossings(b, far, side, settled)
 }
 
 # Brackets b whose crossing Newton's steps place within one grid step:
 # that step, its ends tested, as the bracket (settled = TRUE), the others
 # as they were. The steps are on g(z) = log(bound) - log(alpha), the terms'
 # logarithms combined so that nothing underflows, from the flank point a
-# term alone crosses at (guessCrossings()), farthest along, or the
-# midpoint; a step that leaves the bracket [l, u] that g's sign keeps is
+# term alone crosses at (guessCrossings()), farthest along of those inside
+# the bracket, or the midpoint; a step that leaves the bracket [l, u] that g's sign keeps is
 # replaced by its midpoint. Most crossings settle at the first step (one
 # term dominates there), so each step takes only the brackets still open.
 # Brackets at or above gridTop, and alpha 0, are left to halving. Which
@@ -186,6 +187,10 @@ newtonBrackets <- function(b, a, shape, side, scalarUpTo = scalarBrackets) {
     lw2[off2] <- -Inf
     f2[off2] <- NA
   }
+  # a flank point outside the bracket is that term's crossing elsewhere:
+  # the crossing lies beyond the flank points inside it
+  f1[which(!(f1 >= l & f1 <= u))] <- NA
+  f2[which(!(f2 >= l & f2 <= u))] <- NA
   z <- if (all(atLo)) pmax.int(f1, f2, na.rm = TRUE) else {
     either(atLo, pmax.int(f1, f2, na.rm = TRUE), pmin.int(f1, f2, na.rm = TRUE))
   }
@@ -226,7 +231,9 @@ newtonBrackets <- function(b, a, shape, side, scalarUpTo = scalarBrackets) {
 # both centres, where the bound only falls, it changes once anywhere), the
 # answer is the same for every such bracket, so that the threshold's own
 # search (thresholdSearch.R) and the stretch search give the same bits.
-snapCrossings <- function(b, far, side) {
+# A bracket that Newton's steps settled (`settled`) is one grid step whose
+# hi, its first grid point, has been tested: it is taken untested.
+snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
   b$tol[] <- 0
   b <- narrowSome(b, which(b$hi >= gridTop), side, 0)
   small <- which(b$hi < gridTop)
@@ -242,7 +249,9 @@ snapCrossings <- function(b, far, side) {
   # (a bracket one grid step wide, as Newton's steps leave it, has one)
   g <- rep.int(NA_real_, length(small))
   point <- (first + 1) * gridStep
-  use <- which(point <= last & point > lo)
+  known <- settled[small]
+  g[known] <- point[known]
+  use <- which(point <= last & point > lo & !known)
   if (length(use)) {
     differs <- side(point[use], owner[use]) != atLo[use]
     g[use[differs]] <- point[use][differs]

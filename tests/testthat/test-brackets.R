@@ -11,6 +11,12 @@ test_that("brackets halved one by one take the points of brackets halved at once
     expect_identical(quorvane:::narrow(b, side, scalarUpTo = Inf),
                      quorvane:::narrow(b, side, scalarUpTo = 0), label = paste("tol", tol))
   }
+  # a flat term's NaN, above alpha = 1 (the bound's cap), past a spike left out
+  flat <- list(alpha = 1, offset = 0, scale = 1e160, shift = 3, drift = -1e160, step = 1,
+               span = 1, without = 1L)
+  b <- quorvane:::bracket(1e160, 1e300, FALSE, 0, 1L)
+  expect_identical(quorvane:::narrow(b, quorvane:::boundSide(flat), scalarUpTo = Inf),
+                   quorvane:::narrow(b, quorvane:::boundSide(flat), scalarUpTo = 0))
   # the dip's sides, on the known dip that only the search for the minimum finds
   pairs <- list(ca = 0.3, cb = 1.4, wa = 0.05, wb = 0.08)
   pairs <- c(pairs, list(ra = sqrt(pairs$wa), rb = sqrt(pairs$wb), curve = 1 / 0.08 - 1 / 0.05,
@@ -43,6 +49,11 @@ test_that("Newton's steps one by one take the points of the steps at once", {
   one <- quorvane:::newtonBrackets(b, s$a, s$shape, s$side, scalarUpTo = Inf)
   expect_identical(one, quorvane:::newtonBrackets(b, s$a, s$shape, s$side, scalarUpTo = 0))
   expect_gt(sum(one$settled), 5)
+  # the grid snap takes a settled bracket's hi untested: the point it tests
+  settled <- one$settled
+  one$settled <- NULL
+  expect_identical(quorvane:::snapCrossings(one, b$hi, s$side, settled),
+                   quorvane:::snapCrossings(one, b$hi, s$side))
 })
 
 test_that("every bracket ends within the stated halvings, and past its cap is an internal error", {
@@ -105,11 +116,11 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
   # side call (of one point a bracket, where few are searched).
   cases <- list(
     # the known cases: each crossing settled by Newton's steps
-    list(args = worked, calls = 10, halvings = 2, tcalls = 10, thalvings = 2),
-    list(args = utils::modifyList(worked, list(shift = 40)), calls = 24, halvings = 2,
-         tcalls = 6, thalvings = 2),
-    list(args = utils::modifyList(worked, list(shift = 150, span = 200)), calls = 13,
-         halvings = 2, tcalls = 6, thalvings = 2),
+    list(args = worked, calls = 8, halvings = 2, tcalls = 8, thalvings = 2),
+    list(args = utils::modifyList(worked, list(shift = 40)), calls = 7, halvings = 2,
+         tcalls = 4, thalvings = 2),
+    list(args = utils::modifyList(worked, list(shift = 150, span = 200)), calls = 6,
+         halvings = 2, tcalls = 4, thalvings = 2),
     # the hardest known: every search for the minimum run, the last to
     # neighbouring doubles, and the crossings beside it, in rounding's
     # noise, halved; threshold() searches none of it
