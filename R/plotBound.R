@@ -8,7 +8,7 @@
 #' The range drawn is `[from, to]`; by default `to` lies 15% past the
 #' largest of the last edge, [findZ()]'s point and the two terms' centres
 #' (those above `from` and finite), and at least `from + 1`, but never past
-#' `.Machine$double.xmax / 1.1`, where the axis would have no finite width.
+#' `.Machine$double.xmax / 2`, where the axis would have no finite width.
 #' Only the parts of stretches inside the range are shaded; where a
 #' stretch, or part of one, lies outside it (an infinite one, or one cut
 #' by `from` or `to`), a message says which.
@@ -81,8 +81,9 @@ plotBound <- function(alpha, offset, scale, shift, drift, step, span,
   centres <- c(shape$c1, shape$c2)
   centres <- centres[is.finite(centres) & centres >= 0]
   # the largest right end whose axis, with R's 4% on each side, still has
-  # a finite width: past it neither the axis nor the legend can be laid out
-  widest <- .Machine$double.xmax / 1.1
+  # a finite width, also where R 4.0's axis code widens it again before it
+  # takes the width: past it neither the axis nor the legend can be laid out
+  widest <- .Machine$double.xmax / 2
   if (is.null(to)) {
     marks <- c(threshold, point, centres)
     marks <- marks[is.finite(marks) & marks > from]

@@ -116,8 +116,8 @@ test_that("lengths that do not divide the longest warn, as R's arithmetic does, 
     expect_identical(conditionCall(w), case[[1]])
   }
   # lengths that divide the longest, or a zero length, say nothing
-  expect_no_warning(threshold(seq(0.01, 0.12, 0.01), 0.3, 0.7, 1:6, 0.1, 0.5, 1.1))
-  expect_no_warning(threshold(numeric(0), 0.3, 0.7, 1:5, 0.1, 0.5, 1.1))
+  expect_warning(threshold(seq(0.01, 0.12, 0.01), 0.3, 0.7, 1:6, 0.1, 0.5, 1.1), NA)
+  expect_warning(threshold(numeric(0), 0.3, 0.7, 1:5, 0.1, 0.5, 1.1), NA)
 })
 
 test_that("a data frame or list for an argument says how to pass its columns", {

@@ -53,7 +53,7 @@ test_that("the user's graphical arguments override the defaults", {
                 list(log = "xy", from = 0.5))
   for (case in cases) {
     label <- deparse(case)
-    got <- expect_no_warning(drawQuietly(c(far, case)))$value
+    expect_warning(got <- drawQuietly(c(far, case))$value, NA)
     expect_identical(graphics::par("ylog"), !identical(case$log, ""), label = label)
     expect_identical(graphics::par("xlog"), identical(case$log, "xy"), label = label)
     if (!is.null(case$ylim)) expect_identical(got$floor, 1e-3, label = label)
@@ -91,7 +91,7 @@ test_that("only the parts of stretches inside the range are shaded, and the rest
 test_that("the default range runs 15% past the last edge at any magnitude, and no further than an axis can", {
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
-  widest <- .Machine$double.xmax / 1.1
+  widest <- .Machine$double.xmax / 2
   for (shift in c(40, 1e300, 1e307)) {
     got <- drawQuietly(utils::modifyList(worked, list(shift = shift)))
     expect_identical(got$value$range[2], 1.15 * got$value$threshold, label = shift)
@@ -107,7 +107,7 @@ test_that("the floor and the axis are well defined for any alpha", {
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
   for (alpha in c(0.05, 1e-300, 1e-320, 5e-324, -0, 0, 2, 1e300, Inf, -1)) {
-    got <- expect_no_warning(drawQuietly(utils::modifyList(worked, list(alpha = alpha))))$value
+    expect_warning(got <- drawQuietly(utils::modifyList(worked, list(alpha = alpha)))$value, NA)
     expect_true(is.finite(got$floor) && got$floor >= .Machine$double.xmin, label = alpha)
     if (alpha > 0 && min(alpha, 1) * 1e-6 >= .Machine$double.xmin) {
       expect_identical(got$floor, min(alpha, 1) * 1e-6, label = alpha)

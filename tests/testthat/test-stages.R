@@ -14,7 +14,7 @@ test_that("an NA or NaN argument gives a well-formed table, every column the sta
       expect_identical(table$edge, rep(NA_real_, 3), label = label)
       # the fixed chain runs on, as instabilityQuantile() does
       expect_identical(table$fixedSum[3], do.call(instabilityQuantile, unname(args)), label = label)
-      expect_no_error(format(table))
+      expect_error(format(table), NA)
     }
   }
   # no stage at all for an NA count

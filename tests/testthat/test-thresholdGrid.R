@@ -197,7 +197,9 @@ test_that("an interrupt keeps the chunks written, and without path says what was
                          if (kept) sprintf(", path = %s", deparse(path)) else "")
     # with path on two workers, after which the workers must serve the next call
     script <- childScript(c("options(quorvane.chunkSize = 10000)",
-                            if (kept) "future::plan(future::multisession, workers = 2)",
+                            # on workers the calling process waits in Sys.sleep(), where
+                            # every R takes an interrupt; without future, in the search
+                            "if (requireNamespace('future', quietly = TRUE)) future::plan(future::multisession, workers = 2)",
                             sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(pidFile)),
                             sprintf("r <- tryCatch(%s, error = conditionMessage)", sweepCall),
                             "options(quorvane.chunkSize = 5)",
@@ -292,7 +294,7 @@ test_that("with one worker the chunks run in the calling process, with more in t
 })
 
 test_that("levels of any lengths combine without a recycling warning; a table says how to pass it", {
-  expect_no_warning(g <- thresholdGrid(c(0.1, 0.05, 0.01), 0.3, 0.7, c(0.2, 40), 0.1, 0.5, 1.1))
+  expect_warning(g <- thresholdGrid(c(0.1, 0.05, 0.01), 0.3, 0.7, c(0.2, 40), 0.1, 0.5, 1.1), NA)
   expect_identical(dim(g)[c("alpha", "shift")], c(alpha = 3L, shift = 2L))
   levels <- data.frame(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
                        step = 0.5, span = 1.1)
@@ -326,7 +328,8 @@ test_that("a path that cannot hold a sweep is refused, and a failed write stops 
     expect_error(do.call(thresholdGrid, c(args, path = list(bad))),
                  "^`path` must be one directory name$", label = deparse(bad))
   }
-  blocker <- withr::local_tempfile(lines = "a file, not a directory")
+  blocker <- withr::local_tempfile()
+  writeLines("a file, not a directory", blocker)
   expect_error(do.call(thresholdGrid, c(args, path = file.path(blocker, "sweep"))),
                "^cannot create `path`: ")
   path <- withr::local_tempdir()
