@@ -8,7 +8,7 @@
 #' The range drawn is `[from, to]`; by default `to` lies 15% past the
 #' largest of the last edge, [findZ()]'s point and the two terms' centres
 #' (those above `from` and finite), and at least `from + 1`, but never past
-#' `.Machine$double.xmax / 2`, where the axis would have no finite width.
+#' `.Machine$double.xmax / 10`, past which R's axis code overflows.
 #' Only the parts of stretches inside the range are shaded; where a
 #' stretch, or part of one, lies outside it (an infinite one, or one cut
 #' by `from` or `to`), a message says which.
@@ -80,10 +80,11 @@ plotBound <- function(alpha, offset, scale, shift, drift, step, span,
   shape <- boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span, terms = TRUE)
   centres <- c(shape$c1, shape$c2)
   centres <- centres[is.finite(centres) & centres >= 0]
-  # the largest right end whose axis, with R's 4% on each side, still has
-  # a finite width, also where R 4.0's axis code widens it again before it
-  # takes the width: past it neither the axis nor the legend can be laid out
-  widest <- .Machine$double.xmax / 2
+  # the largest right end R lays an axis out for without overflow: the
+  # axis adds 4% on each side, and R 4.0's pretty() warns where ten times
+  # a fifth of that width overflows; past it neither the axis nor the
+  # legend can be laid out
+  widest <- .Machine$double.xmax / 10
   if (is.null(to)) {
     marks <- c(threshold, point, centres)
     marks <- marks[is.finite(marks) & marks > from]

@@ -58,7 +58,7 @@ threshold beyond which the bound never exceeds \code{alpha} (the last edge).
 The range drawn is \verb{[from, to]}; by default \code{to} lies 15\% past the
 largest of the last edge, \code{\link[=findZ]{findZ()}}'s point and the two terms' centres
 (those above \code{from} and finite), and at least \code{from + 1}, but never past
-\code{.Machine$double.xmax / 2}, where the axis would have no finite width.
+\code{.Machine$double.xmax / 10}, past which R's axis code overflows.
 Only the parts of stretches inside the range are shaded; where a
 stretch, or part of one, lies outside it (an infinite one, or one cut
 by \code{from} or \code{to}), a message says which.

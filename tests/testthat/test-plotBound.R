@@ -91,7 +91,7 @@ test_that("only the parts of stretches inside the range are shaded, and the rest
 test_that("the default range runs 15% past the last edge at any magnitude, and no further than an axis can", {
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
-  widest <- .Machine$double.xmax / 2
+  widest <- .Machine$double.xmax / 10
   for (shift in c(40, 1e300, 1e307)) {
     got <- drawQuietly(utils::modifyList(worked, list(shift = shift)))
     expect_identical(got$value$range[2], 1.15 * got$value$threshold, label = shift)
