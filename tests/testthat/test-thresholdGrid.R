@@ -207,7 +207,14 @@ test_that("an interrupt keeps the chunks written, and without path says what was
                             "same <- identical(as.vector(again), threshold(0.05, 0.3, 0.7, 1:20, 0.1, 0.5, 1.1))",
                             sprintf("writeLines(c(if (is.character(r)) r else 'done', same), %s)",
                                     deparse(messageFile))))
-    system2(rscript(), script, wait = FALSE, stdout = FALSE, stderr = FALSE)
+    # a background child may start with SIGINT ignored (R CMD check's), which
+    # R 4.6 keeps; perl, where there is one, restores it before R starts
+    if (nzchar(Sys.which("perl"))) {
+      system2("perl", c("-e", shQuote("$SIG{INT} = 'DEFAULT'; exec @ARGV or die"), rscript(), script),
+              wait = FALSE, stdout = FALSE, stderr = FALSE)
+    } else {
+      system2(rscript(), script, wait = FALSE, stdout = FALSE, stderr = FALSE)
+    }
     expect_true(waitFor(function() file.exists(pidFile)))
     Sys.sleep(if (kept) 0 else 1.5)
     if (kept) expect_true(waitFor(function() length(list.files(path, "^chunk-[0-9]+[.]bin$")) >= 1))
