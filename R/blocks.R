@@ -105,37 +105,43 @@ runChunks <- function(todo, job, fun, deliver, workers = planWorkers()) {
   }
   inFlight <- list()
   keys <- integer(0)
-  # futures left running by an error or an interrupt are cancelled, and
-  # their outcome collected, so that the workers are free for the next call
-  on.exit(for (f in inFlight) {
-    try(future::cancel(f), silent = TRUE)
+  # futures left running by an error or an interrupt are waited for (a
+  # chunk is a few blocks) and their outcome dropped, so that the workers
+  # are free for the next call; they are not cancelled, since that kills a
+  # worker, which future must then start anew, if it can (a cluster the
+  # user made may not restart)
+  on.exit(suspendInterrupts(for (f in inFlight) {
     try(suppressWarnings(future::value(f, signal = FALSE)), silent = TRUE)
-  }, add = TRUE)
+  }), add = TRUE)
   nextChunk <- 1L
   limit <- if (is.finite(workers)) workers else 64
   while (nextChunk <= length(todo) || length(inFlight)) {
-    while (nextChunk <= length(todo) && length(inFlight) < limit) {
-      k <- todo[nextChunk]
-      globals <- list(runChunk = runChunk, job = job(k), fun = fun)
-      inFlight[[length(inFlight) + 1L]] <- future::future(runChunk(job, fun), globals = globals,
-                                                          packages = "quorvane", seed = FALSE)
-      keys <- c(keys, k)
-      rm(globals)
-      nextChunk <- nextChunk + 1L
-    }
-    done <- which(vapply(inFlight, future::resolved, TRUE))
-    if (!length(done)) {
-      Sys.sleep(0.01)
-      next
-    }
-    for (d in rev(done)) {
-      value <- future::value(inFlight[[d]])
-      k <- keys[d]
-      inFlight[[d]] <- NULL
-      keys <- keys[-d]
-      deliver(k, value)
-      tick()
-    }
+    # an interrupt is taken while waiting, not while inFlight and keys are
+    # being brought up to date; future's exchanges with a worker can still
+    # be cut short by one (R's socket waits take interrupts), the reason
+    # chunks are large
+    waiting <- suspendInterrupts({
+      while (nextChunk <= length(todo) && length(inFlight) < limit) {
+        k <- todo[nextChunk]
+        globals <- list(runChunk = runChunk, job = job(k), fun = fun)
+        inFlight[[length(inFlight) + 1L]] <- future::future(runChunk(job, fun), globals = globals,
+                                                            packages = "quorvane", seed = FALSE)
+        keys <- c(keys, k)
+        rm(globals)
+        nextChunk <- nextChunk + 1L
+      }
+      done <- which(vapply(inFlight, future::resolved, TRUE))
+      for (d in rev(done)) {
+        value <- future::value(inFlight[[d]])
+        k <- keys[d]
+        inFlight[[d]] <- NULL
+        keys <- keys[-d]
+        deliver(k, value)
+        tick()
+      }
+      !length(done)
+    })
+    if (waiting) Sys.sleep(0.01)
   }
   invisible()
 }

@@ -49,6 +49,9 @@
 #'
 #' Interrupts: with `path`, every chunk already written is kept, and the
 #' same call resumes; without it, the error says how many chunks were done.
+#' Under a plan, the chunks already sent to workers are first waited for
+#' (each is a few blocks) and their results dropped, so that the workers
+#' are free for the next call.
 #'
 #' @seealso [threshold()] for sets of any shape; [readThresholds()].
 #' @examples

@@ -185,7 +185,9 @@ test_that("a run killed part way resumes with only what was missing", {
 
 test_that("an interrupt keeps the chunks written, and without path says what was lost", {
   skip_on_os("windows")
-  # 10^7 sets in 1000 chunks, some 10 s in all: interrupted long before the end
+  # 10^7 sets in 100 chunks, some 10 s in all: interrupted long before the end.
+  # Chunks of 0.1 s or more, as a plan's chunks are: an interrupt that cuts
+  # short one of future's exchanges with a worker can leave it out of step
   grid <- paste("0.05, seq(-2, 2, length.out = 10), seq(0.05, 3, length.out = 10),",
                 "seq(-5, 200, length.out = 10), seq(-1, 1, length.out = 10),",
                 "seq(0.05, 2, length.out = 10), seq(0.1, 300, length.out = 100)")
@@ -196,7 +198,7 @@ test_that("an interrupt keeps the chunks written, and without path says what was
     sweepCall <- sprintf("thresholdGrid(%s%s)", grid,
                          if (kept) sprintf(", path = %s", deparse(path)) else "")
     # with path on two workers, after which the workers must serve the next call
-    script <- childScript(c("options(quorvane.chunkSize = 10000)",
+    script <- childScript(c("options(quorvane.chunkSize = 1e5)",
                             # on workers the calling process waits in Sys.sleep(), where
                             # every R takes an interrupt; without future, in the search
                             "if (requireNamespace('future', quietly = TRUE)) future::plan(future::multisession, workers = 2)",
@@ -223,11 +225,11 @@ test_that("an interrupt keeps the chunks written, and without path says what was
     said <- readLines(messageFile)
     expect_identical(said[2], "TRUE")
     if (kept) {
-      expect_match(said[1], "interrupted with [0-9]+ of the 1000 chunks asked for written; they are kept")
+      expect_match(said[1], "interrupted with [0-9]+ of the 100 chunks asked for written; they are kept")
       written <- as.integer(sub("interrupted with ([0-9]+) .*", "\\1", said[1]))
       expect_identical(length(list.files(path, "^chunk-[0-9]+[.]bin$")), written)
     } else {
-      expect_match(said[1], "interrupted with [0-9]+ of 1000 chunks done, now lost; with `path`")
+      expect_match(said[1], "interrupted with [0-9]+ of 100 chunks done, now lost; with `path`")
     }
     unlink(c(path, pidFile, messageFile), recursive = TRUE)
   }
