@@ -356,3 +356,24 @@ test_that("positions past the integers are exact doubles", {
   expect_identical(quorvane:::positions(top - 1, top), c(top - 1L, top))
   expect_identical(quorvane:::positions(top + 1, top + 3), top + c(1, 2, 3))
 })
+
+test_that("a worker takes blocks of the caller's size, not its own option's", {
+  skip_if_not_installed("future")
+  withr::local_options(quorvane.blockSize = 5, quorvane.chunkSize = 12)
+  oplan <- future::plan(future::multisession, workers = 2)
+  on.exit(future::plan(oplan), add = TRUE)
+  blockOf <- function(a, ids) list(ids = ids, pid = Sys.getpid())
+  # the vectorised functions' chunks, and thresholdGrid()'s, made from levels
+  p <- list(args = list(x = as.double(1:30)), n = 30L, single = FALSE)
+  byCall <- quorvane:::runBlocks(p, blockOf)
+  byGrid <- list()
+  quorvane:::runChunks(1:3, quorvane:::gridJob(list(a = 1:6, b = 1:5), 12, 30), blockOf,
+                       function(k, value) byGrid[k] <<- list(value))
+  byGrid <- unlist(byGrid, recursive = FALSE)
+  for (blocks in list(byCall, byGrid)) {
+    # chunks of 12 sets, each in blocks of 5
+    expect_identical(lapply(blocks, `[[`, "ids"),
+                     list(1:5, 6:10, 11:12, 13:17, 18:22, 23:24, 25:29, 30L))
+    expect_false(any(vapply(blocks, `[[`, 0L, "pid") == Sys.getpid()))
+  }
+})
