@@ -113,6 +113,9 @@ runChunks <- function(todo, job, fun, deliver, workers = planWorkers()) {
   on.exit(suspendInterrupts(for (f in inFlight) {
     try(suppressWarnings(future::value(f, signal = FALSE)), silent = TRUE)
   }), add = TRUE)
+  launch <- function(globals) {
+    future::future(runChunk(job, fun), globals = globals, packages = "quorvane", seed = FALSE)
+  }
   nextChunk <- 1L
   limit <- if (is.finite(workers)) workers else 64
   while (nextChunk <= length(todo) || length(inFlight)) {
@@ -124,8 +127,13 @@ runChunks <- function(todo, job, fun, deliver, workers = planWorkers()) {
       while (nextChunk <= length(todo) && length(inFlight) < limit) {
         k <- todo[nextChunk]
         globals <- list(runChunk = runChunk, job = job(k), fun = fun)
-        inFlight[[length(inFlight) + 1L]] <- future::future(runChunk(job, fun), globals = globals,
-                                                            packages = "quorvane", seed = FALSE)
+        inFlight[[length(inFlight) + 1L]] <- tryCatch(
+          launch(globals),
+          # a worker that an interrupt left out of step (a reply of an
+          # earlier exchange still unread) fails one launch; future's next
+          # check of it finds the fault and starts it anew
+          FutureLaunchError = function(e) launch(globals) # nocov: a race, seen 1 in 60 interrupts
+        )
         keys <- c(keys, k)
         rm(globals)
         nextChunk <- nextChunk + 1L

@@ -161,11 +161,12 @@ test_that("a run killed part way resumes with only what was missing", {
   path <- tempfile()
   on.exit(unlink(path, recursive = TRUE), add = TRUE)
   pidFile <- tempfile()
-  # 60000 sets in 12 chunks of about 0.1 s each
+  # 600000 sets in 12 chunks of about 0.1 s each: the kill comes long
+  # before the last
   grid <- paste("0.05, seq(-2, 2, length.out = 5), seq(0.05, 3, length.out = 4),",
-                "seq(-5, 200, length.out = 50), seq(-1, 1, length.out = 3),",
+                "seq(-5, 200, length.out = 500), seq(-1, 1, length.out = 3),",
                 "seq(0.05, 2, length.out = 4), seq(0.1, 300, length.out = 5)")
-  script <- childScript(c("options(quorvane.chunkSize = 5000)",
+  script <- childScript(c("options(quorvane.chunkSize = 50000)",
                           sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(pidFile)),
                           sprintf("thresholdGrid(%s, path = %s)", grid, deparse(path))))
   system2(rscript(), script, wait = FALSE, stdout = FALSE, stderr = FALSE)
@@ -175,7 +176,7 @@ test_that("a run killed part way resumes with only what was missing", {
   tools::pskill(pid, tools::SIGKILL)
   kept <- list.files(path, "^chunk-[0-9]+[.]bin$")
   expect_true(length(kept) >= 1 && length(kept) < 12)
-  withr::local_options(quorvane.chunkSize = 5000)
+  withr::local_options(quorvane.chunkSize = 50000)
   callArgs <- eval(parse(text = sprintf("list(%s)", grid)))
   resumed <- do.call(thresholdGrid, c(callArgs, list(path = path)))
   expect_identical(resumed$computed,
