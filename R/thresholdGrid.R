@@ -142,15 +142,16 @@ gridLevels <- function(x) {
   })
 }
 
-# The sets at grid positions ids, the first argument varying fastest;
-# positions are exact doubles, far beyond 10^9.
+# The sets at grid positions ids, the first argument varying fastest.
+# Positions are integers where they fit (positions()), whose %% and %/%
+# cost a third of the doubles'; past them, exact doubles, far beyond 10^9.
 gridSetsAt <- function(grid, ids) {
-  rest <- as.double(ids) - 1
+  rest <- if (is.integer(ids)) ids - 1L else as.double(ids) - 1
   a <- vector("list", length(grid))
   names(a) <- names(grid)
   for (j in seq_along(grid)) {
     len <- length(grid[[j]])
-    a[[j]] <- grid[[j]][rest %% len + 1]
+    a[[j]] <- grid[[j]][rest %% len + 1L]
     rest <- rest %/% len
   }
   a

@@ -59,6 +59,9 @@ test_that("a grid position far beyond the integers gives expand.grid()'s set", {
   expect_identical(quorvane:::gridSetsAt(axes, c(1, at, 7e9)),
                    list(a = c(1, 999, 1000), b = c(1, 5, 1000), c = c(1, 1000, 1000),
                         d = c(1, 7, 7)))
+  # integer positions, as positions() gives them below the integers' end
+  expect_identical(quorvane:::gridSetsAt(axes, as.integer(c(1, at - 1e9 * 6))),
+                   list(a = c(1, 999), b = c(1, 5), c = c(1, 1000), d = c(1, 1)))
 })
 
 test_that("under a multisession plan the grid and threshold() are the sequential ones", {
