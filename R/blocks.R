@@ -8,7 +8,7 @@
 blockSize <- function() {
   size <- getOption("quorvane.blockSize", 65536L)
   if (!(is.numeric(size) && length(size) == 1L && !is.na(size) && size >= 1)) {
-    stop("option quorvane.blockSize must be one positive number")
+    stopFor("option", "option quorvane.blockSize must be one positive number", sys.call())
   }
   as.integer(min(size, .Machine$integer.max))
 }
@@ -25,7 +25,7 @@ chunkSize <- function(n, workers) {
   size <- getOption("quorvane.chunkSize")
   if (!is.null(size)) {
     if (!(is.numeric(size) && length(size) == 1L && !is.na(size) && size >= 1)) {
-      stop("option quorvane.chunkSize must be one positive number")
+      stopFor("option", "option quorvane.chunkSize must be one positive number", sys.call())
     }
     return(min(floor(size), max(n, 1)))
   }

@@ -146,10 +146,10 @@ instabilityStages <- function(alpha, offset, scale, drift, step, shift,
   a <- setsAt(parameterSets(x, call), 1L)
   n <- stageCount(a$stages)
   if (n > stageLimit) {
-    stop(simpleError(sprintf(paste0(
+    stopFor("value", sprintf(paste0(
       "`stages` asks for %.0f stages; the table holds at most %g rows ",
       "(outerInstabilityQuantile() and instabilityQuantile() give the sums alone)"),
-      n, stageLimit), call))
+      n, stageLimit), call)
   }
   outer <- if (naSets(a)) {
     list(span = rep(NA_real_, n), edge = rep(NA_real_, n), sums = rep(NA_real_, n))
@@ -199,12 +199,12 @@ stopIfLong <- function(stages, settled, ids, labelled, call) {
   long <- which(stages > stageLimit & !settled)
   if (!length(long)) return(invisible())
   k <- long[1]
-  stop(simpleError(sprintf(paste0(
+  stopFor("value", sprintf(paste0(
     "`stages` asks for %.0f stages%s and the sum still changes after the first; ",
     "each stage is a search in R (about 2,000 a second), so more than %g stages ",
     "are refused: ask for fewer"),
     min(ceiling(stages[k]), 4294967295),
-    if (labelled) sprintf(" (parameter set %d)", ids[k]) else "", stageLimit), call))
+    if (labelled) sprintf(" (parameter set %d)", ids[k]) else "", stageLimit), call)
 }
 
 # The chain's sums for each set of a block, with the positions of the sets

@@ -69,7 +69,7 @@ plotBound <- function(alpha, offset, scale, shift, drift, step, span,
   stopUnlessOneSet(x, "the picture is of one parameter set", call)
   a <- setsAt(parameterSets(x, call), 1L)
   if (naSets(a)) {
-    stop(simpleError(sprintf("`%s` must not be NA or NaN", names(a)[is.na(unlist(a))][1]), call))
+    stopFor("value", sprintf("`%s` must not be NA or NaN", names(a)[is.na(unlist(a))][1]), call)
   }
   stopUnlessRange(from, to, n, legend, call)
   rows <- stretchRows(a, call)
@@ -142,14 +142,17 @@ plotBound <- function(alpha, offset, scale, shift, drift, step, span,
 
 stopUnlessRange <- function(from, to, n, legend, call) {
   one <- function(v) is.numeric(v) && length(v) == 1L && is.finite(v)
-  if (!one(from)) stop(simpleError("`from` must be one finite number", call))
-  if (!is.null(to) && !one(to)) stop(simpleError("`to` must be one finite number or NULL", call))
-  if (!is.null(to) && !(from < to)) {
-    stop(simpleError(sprintf("`from` (%.6g) must be less than `to` (%.6g)", from, to), call))
+  if (!one(from)) stopFor(oneNumberFault(from), "`from` must be one finite number", call)
+  if (!is.null(to) && !one(to)) {
+    stopFor(oneNumberFault(to), "`to` must be one finite number or NULL", call)
   }
-  if (!(one(n) && n >= 2)) stop(simpleError("`n` must be one number, at least 2", call))
+  if (!is.null(to) && !(from < to)) {
+    stopFor("value", sprintf("`from` (%.6g) must be less than `to` (%.6g)", from, to), call)
+  }
+  if (!(one(n) && n >= 2)) stopFor(oneNumberFault(n), "`n` must be one number, at least 2", call)
   if (!(is.logical(legend) && length(legend) == 1L && !is.na(legend))) {
-    stop(simpleError("`legend` must be TRUE or FALSE", call))
+    stopFor(if (!is.logical(legend)) "type" else if (length(legend) != 1L) "length" else "value",
+            "`legend` must be TRUE or FALSE", call)
   }
 }
 

@@ -149,7 +149,7 @@ stopInvalid <- function(s, invalid, call, setLabel) {
   } else {
     "a centre or spread of the bound is NaN (Inf - Inf in the arguments)"
   }
-  stop(simpleError(paste0(message, setLabel(k)), call))
+  stopFor("value", paste0(message, setLabel(k)), call)
 }
 
 # The points tested for each searched set, a row of up to six ascending:

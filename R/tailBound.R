@@ -89,8 +89,7 @@ tailBound <- function(z, offset, scale, shift, drift, step, span) {
   for (name in names(given)) {
     v <- given[[name]]
     if (!(is.numeric(v) || is.logical(v))) {
-      stop(simpleError(sprintf("`%s` must be numeric, not %s", name, class(v)[1]),
-                       sys.call()))
+      stopFor("type", sprintf("`%s` must be numeric, not %s", name, class(v)[1]), sys.call())
     }
   }
   n <- lengths(given)

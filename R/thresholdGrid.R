@@ -102,7 +102,7 @@ thresholdGrid <- function(alpha, offset, scale, shift, drift, step, span,
 readThresholds <- function(path, chunks = NULL) {
   call <- sys.call()
   m <- readManifest(path, call)
-  if (is.null(m)) stop(simpleError(sprintf("`path` holds no sweep: %s", path), call))
+  if (is.null(m)) stopFor("path", sprintf("`path` holds no sweep: %s", path), call)
   count <- chunkCount(m)
   todo <- if (is.null(chunks)) seq_len(count) else chunkNumbers(chunks, count, call)
   ids <- if (is.null(chunks)) NULL else unlist(lapply(todo, function(k) chunkPositions(m, k)))
@@ -122,8 +122,8 @@ readThresholds <- function(path, chunks = NULL) {
     at <- at + len
   }
   if (length(absent)) {
-    warning(simpleWarning(sprintf("%d of the %d chunks read are not in `path` (%s): their thresholds are NA",
-                                  length(absent), length(todo), chunkList(absent)), call))
+    warnFor("missing_chunks", sprintf("%d of the %d chunks read are not in `path` (%s): their thresholds are NA",
+                                      length(absent), length(todo), chunkList(absent)), call)
   }
   if (is.null(chunks)) {
     attributes(out) <- gridAttributes(m$levels)
@@ -170,7 +170,7 @@ gridJob <- function(grid, size, n) {
 }
 
 gridInMemory <- function(grid, chunks, call) {
-  if (!is.null(chunks)) stop(simpleError("`chunks` needs a `path` to keep them", call))
+  if (!is.null(chunks)) stopFor("value", "`chunks` needs a `path` to keep them", call)
   n <- gridSets(grid)
   out <- numeric(n)
   if (n) {
@@ -185,9 +185,9 @@ gridInMemory <- function(grid, chunks, call) {
     }
     tryCatch(runChunks(seq_len(count), gridJob(grid, size, n), thresholdBlock(n > 1), deliver),
              interrupt = function(condition) {
-               stop(simpleError(sprintf(paste0("interrupted with %d of %d chunks done, now lost; ",
-                                               "with `path`, done chunks are kept and the same ",
-                                               "call resumes"), done, count), call))
+               stopFor("interrupted", sprintf(paste0("interrupted with %d of %d chunks done, now lost; ",
+                                                     "with `path`, done chunks are kept and the same ",
+                                                     "call resumes"), done, count), call)
              })
     warnInvalidSets(sort.int(invalid), call)
   }
@@ -197,7 +197,8 @@ gridInMemory <- function(grid, chunks, call) {
 
 gridOnDisk <- function(grid, path, chunks, call) {
   if (!(is.character(path) && length(path) == 1L && !is.na(path) && nzchar(path))) {
-    stop(simpleError("`path` must be one directory name", call))
+    stopFor(if (!is.character(path)) "type" else if (length(path) != 1L) "length" else "value",
+            "`path` must be one directory name", call)
   }
   n <- gridSets(grid)
   m <- list(package = "quorvane", version = as.character(utils::packageVersion("quorvane")),
@@ -206,18 +207,18 @@ gridOnDisk <- function(grid, path, chunks, call) {
   if (is.null(old)) {
     if (dir.exists(path) && length(setdiff(list.files(path, all.files = TRUE, no.. = TRUE),
                                            list.files(path, "[.]part$", all.files = TRUE)))) {
-      stop(simpleError(sprintf("`path` holds files but no sweep: %s", path), call))
+      stopFor("path", sprintf("`path` holds files but no sweep: %s", path), call)
     }
     dir.create(path, showWarnings = FALSE, recursive = TRUE)
-    if (!dir.exists(path)) stop(simpleError(sprintf("cannot create `path`: %s", path), call))
+    if (!dir.exists(path)) stopFor("path", sprintf("cannot create `path`: %s", path), call)
     writeAtomic(path, "manifest.rds", function(f) saveRDS(m, f))
   } else {
     if (!identical(old$levels, grid, num.eq = FALSE)) {
-      stop(simpleError(sprintf("`path` holds a sweep of another grid: %s", path), call))
+      stopFor("path", sprintf("`path` holds a sweep of another grid: %s", path), call)
     }
     if (!identical(old$version, m$version)) {
-      stop(simpleError(sprintf("`path` holds a sweep made by quorvane %s, not %s: %s",
-                               old$version, m$version, path), call))
+      stopFor("path", sprintf("`path` holds a sweep made by quorvane %s, not %s: %s",
+                              old$version, m$version, path), call)
     }
     m <- old
   }
@@ -233,10 +234,10 @@ gridOnDisk <- function(grid, path, chunks, call) {
   }
   tryCatch(runChunks(todo, gridJob(m$levels, m$chunkSize, n), thresholdBlock(n > 1), deliver),
            interrupt = function(condition) {
-             stop(simpleError(sprintf(paste0("interrupted with %d of the %d chunks asked for ",
-                                             "written; they are kept in `path`, and the same ",
-                                             "call computes the rest"),
-                                      length(computed), length(todo)), call))
+             stopFor("interrupted", sprintf(paste0("interrupted with %d of the %d chunks asked for ",
+                                                   "written; they are kept in `path`, and the same ",
+                                                   "call computes the rest"),
+                                            length(computed), length(todo)), call)
            })
   # of the chunks this call computed; those read back say nothing
   warnInvalidSets(sort.int(invalid), call)
@@ -265,8 +266,8 @@ readChunk <- function(path, k, len) {
 chunkNumbers <- function(chunks, count, call) {
   if (!(is.numeric(chunks) && !anyNA(chunks) && all(chunks >= 1 & chunks <= count &
                                                      chunks == round(chunks)))) {
-    stop(simpleError(sprintf("`chunks` must be whole numbers from 1 to %.0f, the number of chunks",
-                             count), call))
+    stopFor(if (!is.numeric(chunks)) "type" else "value",
+            sprintf("`chunks` must be whole numbers from 1 to %.0f, the number of chunks", count), call)
   }
   sort(unique(as.double(chunks)))
 }
@@ -281,7 +282,7 @@ readManifest <- function(path, call) {
   if (!file.exists(manifest)) return(NULL)
   m <- tryCatch(readRDS(manifest), error = function(e) NULL)
   if (!(is.list(m) && identical(m$package, "quorvane"))) {
-    stop(simpleError(sprintf("`path` holds an unreadable manifest: %s", manifest), call))
+    stopFor("path", sprintf("`path` holds an unreadable manifest: %s", manifest), call)
   }
   m
 }
@@ -298,5 +299,5 @@ writeAtomic <- function(path, name, writer) {
     reason <<- conditionMessage(w)
     invokeRestart("muffleWarning")
   })
-  if (!renamed) stop(sprintf("cannot write %s in %s: %s", name, path, reason))
+  if (!renamed) stopFor("path", sprintf("cannot write %s in %s: %s", name, path, reason), sys.call())
 }

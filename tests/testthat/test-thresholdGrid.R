@@ -203,7 +203,7 @@ test_that("an interrupt keeps the chunks written, and without path says what was
                             # every R takes an interrupt; without future, in the search
                             "if (requireNamespace('future', quietly = TRUE)) future::plan(future::multisession, workers = 2)",
                             sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(pidFile)),
-                            sprintf("r <- tryCatch(%s, error = conditionMessage)", sweepCall),
+                            sprintf("r <- tryCatch(%s, error = function(e) paste(class(e)[1], conditionMessage(e)))", sweepCall),
                             "options(quorvane.chunkSize = 5)",
                             "again <- thresholdGrid(0.05, 0.3, 0.7, 1:20, 0.1, 0.5, 1.1)",
                             "same <- identical(as.vector(again), threshold(0.05, 0.3, 0.7, 1:20, 0.1, 0.5, 1.1))",
@@ -225,11 +225,11 @@ test_that("an interrupt keeps the chunks written, and without path says what was
     said <- readLines(messageFile)
     expect_identical(said[2], "TRUE")
     if (kept) {
-      expect_match(said[1], "interrupted with [0-9]+ of the 100 chunks asked for written; they are kept")
-      written <- as.integer(sub("interrupted with ([0-9]+) .*", "\\1", said[1]))
+      expect_match(said[1], "^quorvane_interrupted_error interrupted with [0-9]+ of the 100 chunks asked for written; they are kept")
+      written <- as.integer(sub(".*interrupted with ([0-9]+) .*", "\\1", said[1]))
       expect_identical(length(list.files(path, "^chunk-[0-9]+[.]bin$")), written)
     } else {
-      expect_match(said[1], "interrupted with [0-9]+ of 100 chunks done, now lost; with `path`")
+      expect_match(said[1], "^quorvane_interrupted_error interrupted with [0-9]+ of 100 chunks done, now lost; with `path`")
     }
     unlink(c(path, pidFile, messageFile), recursive = TRUE)
   }
