@@ -176,9 +176,8 @@ instabilityStages <- function(alpha, offset, scale, drift, step, shift,
       break
     }
   }
-  structure(list(stage = seq_len(n), span = outer$span, edge = outer$edge,
-                 sum = outer$sums, fixedSpan = span, z = z, fixedSum = sums),
-            class = "data.frame", row.names = .set_row_names(n))
+  newFrame(list(stage = seq_len(n), span = outer$span, edge = outer$edge,
+                sum = outer$sums, fixedSpan = span, z = z, fixedSum = sums))
 }
 
 # The number of stages both chains run: while `stages` exceeds the count

@@ -73,8 +73,7 @@ plotBound <- function(alpha, offset, scale, shift, drift, step, span,
   }
   stopUnlessRange(from, to, n, legend, call)
   rows <- stretchRows(a, call)
-  stretches <- structure(list(set = as.integer(rows$set), from = rows$from, to = rows$to),
-                         class = "data.frame", row.names = .set_row_names(length(rows$set)))
+  stretches <- stretchFrame(rows$set, rows$from, rows$to)
   point <- findZ(a$alpha, a$offset, a$scale, a$shift, a$drift, a$step, a$span)
   threshold <- if (nrow(stretches)) max(stretches$to) else 0
   shape <- boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span, terms = TRUE)

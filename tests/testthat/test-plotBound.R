@@ -178,3 +178,27 @@ test_that("a set the search cannot take stops the drawing, saying why", {
   expect_error(plotBound(0.05, 0.3, Inf, 0.2, -Inf, 0.5, 1.1),
                "^a centre or spread of the bound is NaN \\(Inf - Inf in the arguments\\)$")
 })
+
+test_that("the stretch frame has one layout, drawn or listed, empty or across blocks", {
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  layout <- function(s) list(names = names(s), types = vapply(s, typeof, ""),
+                             class = class(s), rows = .row_names_info(s))
+  expected <- function(n) list(names = c("set", "from", "to"),
+                               types = c(set = "integer", from = "double", to = "double"),
+                               class = "data.frame", rows = -n)
+  cases <- list(list(args = list(), rows = 1L), list(args = list(shift = 40), rows = 2L),
+                list(args = list(alpha = 2), rows = 0L), list(args = list(alpha = -1), rows = 1L))
+  for (case in cases) {
+    a <- utils::modifyList(worked, case$args)
+    label <- deparse(case$args)
+    expect_identical(layout(do.call(plotBound, a)$stretches), expected(case$rows), label = label)
+    expect_identical(layout(do.call(exceedanceIntervals, a)), expected(case$rows), label = label)
+  }
+  expect_identical(layout(exceedanceIntervals(numeric(0), 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)), expected(0L))
+  # three sets a block each, one of them NA, joined into one frame
+  withr::local_options(quorvane.blockSize = 1, quorvane.chunkSize = 1)
+  s <- exceedanceIntervals(0.05, 0.3, 0.7, c(0.2, 40, NA), 0.1, 0.5, 1.1)
+  expect_identical(layout(s), expected(4L))
+  expect_identical(s$set, c(1L, 2L, 2L, 3L))
+})
