@@ -4,9 +4,13 @@
 # they run. A set's result depends on that set alone, so it is the same
 # whatever the plan, the block size and the chunk size.
 
-# The number of sets in a block: option quorvane.blockSize, 65536 by default.
+# The default of option quorvane.blockSize, written here alone: ?quorvane
+# states it, and a test holds every number the help gives for it to this.
+defaultBlockSize <- 65536L
+
+# The number of sets in a block: option quorvane.blockSize.
 blockSize <- function() {
-  size <- getOption("quorvane.blockSize", 65536L)
+  size <- getOption("quorvane.blockSize", defaultBlockSize)
   if (!(is.numeric(size) && length(size) == 1L && !is.na(size) && size >= 1)) {
     stopFor("option", "option quorvane.blockSize must be one positive number", sys.call())
   }

@@ -95,6 +95,11 @@
 #' argument with Rcpp's errors instead (`"Rcpp::not_compatible"`), as
 #' their help says.
 #'
+#' @section Options:
+#' `quorvane.blockSize`: the number of sets searched at once, 65,536 by
+#' default; a set's result does not depend on it. `quorvane.chunkSize`:
+#' the number of sets one future takes (see [thresholdGrid()]).
+#'
 #' @examples
 #' # the threshold for a small grid, joined to it
 #' grid <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40))

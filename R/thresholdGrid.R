@@ -26,12 +26,13 @@
 #'   [readThresholds()].
 #'
 #' @section Chunks:
-#' Sets are searched in blocks of `getOption("quorvane.blockSize", 65536)`
+#' Sets are searched in blocks of `getOption("quorvane.blockSize")` sets
+#' (its default is in `?quorvane`)
 #' and sent out in chunks of several blocks, one future each, at most one
 #' in flight a worker of [future::nbrOfWorkers()]; with one worker, or
 #' without the future package, they run in the calling process. Without
 #' `path` a chunk is a few a worker, at most 4 blocks; with `path` it is 4
-#' blocks (262,144 sets), whatever the plan, so that every task of an
+#' blocks, whatever the plan, so that every task of an
 #' array numbers the chunks alike. Option `quorvane.chunkSize` (sets a
 #' chunk) overrides both; the manifest keeps the size a `path` was made
 #' with.

@@ -107,6 +107,13 @@ argument with Rcpp's errors instead (\code{"Rcpp::not_compatible"}), as
 their help says.
 }
 
+\section{Options}{
+
+\code{quorvane.blockSize}: the number of sets searched at once, 65,536 by
+default; a set's result does not depend on it. \code{quorvane.chunkSize}:
+the number of sets one future takes (see \code{\link[=thresholdGrid]{thresholdGrid()}}).
+}
+
 \examples{
 # the threshold for a small grid, joined to it
 grid <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40))

@@ -161,3 +161,16 @@ test_that("a chunk size that is not one positive number stops the call", {
                  label = deparse(size))
   }
 })
+
+test_that("every block size the help gives is the default the code takes", {
+  db <- tools::Rd_db("quorvane")
+  text <- unlist(lapply(db, function(rd) paste(utils::capture.output(tools::Rd2txt(
+    rd, options = list(underline_titles = FALSE))), collapse = " ")))
+  text <- gsub("[[:space:]]+", " ", text)
+  # the first number written after the option's name, within a phrase
+  said <- regmatches(text, gregexpr("quorvane[.]blockSize[^0-9.]{0,60}[0-9][0-9,]*", text))
+  said <- as.numeric(gsub(",", "", sub(".*[^0-9,]", "", unlist(said))))
+  expect_gte(length(said), 2L)
+  expect_identical(said, rep(as.numeric(quorvane:::defaultBlockSize), length(said)))
+  expect_identical(getOption("quorvane.blockSize"), NULL)
+})
