@@ -9,14 +9,14 @@
 parameterSets <- function(x, call, recycled = TRUE) {
   x <- forceArguments(x, parent.frame(), sys.function(sys.parent()), call)
   # one bare double each, as most calls pass: nothing to check, recycle or copy
-  single <- TRUE
+  bare <- TRUE
   for (v in x) {
     if (!(is.double(v) && length(v) == 1L && is.null(attributes(v)))) {
-      single <- FALSE
+      bare <- FALSE
       break
     }
   }
-  if (single) return(list(args = x, n = 1L, single = TRUE))
+  if (bare) return(list(args = x, n = 1L, single = TRUE))
   n <- 1L
   for (name in names(x)) {
     v <- x[[name]]
@@ -56,7 +56,10 @@ forceArguments <- function(x, env, fun, call) {
 }
 
 # Stops where an argument the user gave is a data frame or list, naming it
-# and showing the call with() makes of its columns.
+# and showing the call with() makes of its columns; an expression longer
+# than longestShown characters is shown as "data".
+longestShown <- 40
+
 stopIfTable <- function(env, fun, call) {
   formal <- formals(fun)
   required <- names(formal)[vapply(formal, function(f) identical(f, quote(expr = )), logical(1))]
@@ -68,7 +71,7 @@ stopIfTable <- function(env, fun, call) {
     given <- paste(deparse(eval(substitute(substitute(v), list(v = as.name(name))), env)),
                    collapse = " ")
     # a table passed by do.call() deparses to its whole contents
-    if (nchar(given) > 40) given <- "data"
+    if (nchar(given) > longestShown) given <- "data"
     what <- if (is.data.frame(v)) "a data frame" else "a list"
     callee <- if (is.function(call[[1]])) "f" else paste(deparse(call[[1]]), collapse = "")
     stopFor("table", sprintf(

@@ -21,10 +21,19 @@ blockSize <- function() {
 # future carries and returns is held in the main process while it runs.
 maxChunkBlocks <- 4
 
-# The number of sets in a chunk of n sets for this many workers: eight
-# chunks a worker, so that the last ones leave workers idle only briefly,
-# but never more than maxChunkBlocks blocks (all of them, for an unknown or
-# infinite number of workers). Option quorvane.chunkSize overrides it.
+# Chunks a worker, so that the last ones leave workers idle only briefly.
+chunksPerWorker <- 8
+
+# The futures in flight at once under a plan of unknown or infinite workers.
+unboundedInFlight <- 64
+
+# Seconds between looks at the futures in flight.
+pollSeconds <- 0.01
+
+# The number of sets in a chunk of n sets for this many workers:
+# chunksPerWorker chunks a worker, but never more than maxChunkBlocks
+# blocks (all of them, for an unknown or infinite number of workers).
+# Option quorvane.chunkSize overrides it.
 chunkSize <- function(n, workers) {
   size <- getOption("quorvane.chunkSize")
   if (!is.null(size)) {
@@ -34,7 +43,7 @@ chunkSize <- function(n, workers) {
     return(min(floor(size), max(n, 1)))
   }
   most <- maxChunkBlocks * blockSize()
-  if (is.finite(workers)) most <- min(most, ceiling(n / (8 * workers)))
+  if (is.finite(workers)) most <- min(most, ceiling(n / (chunksPerWorker * workers)))
   max(1, min(most, n))
 }
 
@@ -118,7 +127,7 @@ runChunks <- function(todo, job, fun, deliver, workers = planWorkers()) {
     try(suppressWarnings(future::value(f, signal = FALSE)), silent = TRUE)
   }), add = TRUE)
   nextChunk <- 1L
-  limit <- if (is.finite(workers)) workers else 64
+  limit <- if (is.finite(workers)) workers else unboundedInFlight
   while (nextChunk <= length(todo) || length(inFlight)) {
     # an interrupt is taken while waiting, not while inFlight and keys are
     # being brought up to date; future's exchanges with a worker can still
@@ -145,7 +154,7 @@ runChunks <- function(todo, job, fun, deliver, workers = planWorkers()) {
       }
       !length(done)
     })
-    if (waiting) Sys.sleep(0.01)
+    if (waiting) Sys.sleep(pollSeconds)
   }
   invisible()
 }

@@ -6,19 +6,19 @@
 # kind: "type", "length", "value", "table", "argument", "option", "path"
 # or "interrupted" for an error; "recycling", "invalid_sets" or
 # "missing_chunks" for a warning.
-quorvaneCondition <- function(kind, message, call, what = "error") {
+quorvaneCondition <- function(kind, text, call, what = "error") {
   structure(class = c(paste0("quorvane_", kind, "_", what), paste0("quorvane_", what),
                       what, "condition"),
-            list(message = message, call = call))
+            list(message = text, call = call))
 }
 
 # A user's input fault: stops with the user's call.
-stopFor <- function(kind, message, call) {
-  stop(quorvaneCondition(kind, message, call))
+stopFor <- function(kind, text, call) {
+  stop(quorvaneCondition(kind, text, call))
 }
 
-warnFor <- function(kind, message, call) {
-  warning(quorvaneCondition(kind, message, call, "warning"))
+warnFor <- function(kind, text, call) {
+  warning(quorvaneCondition(kind, text, call, "warning"))
 }
 
 # Which check a value that must be one finite number fails, so that its

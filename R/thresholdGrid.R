@@ -72,11 +72,11 @@ thresholdGrid <- function(alpha, offset, scale, shift, drift, step, span,
                           path = NULL, chunks = NULL) {
   call <- sys.call()
   # the type checks threshold() makes; levels are combined, not recycled
-  grid <- gridLevels(parameterSets(list(alpha = alpha, offset = offset, scale = scale,
+  levelList <- gridLevels(parameterSets(list(alpha = alpha, offset = offset, scale = scale,
                                         shift = shift, drift = drift, step = step, span = span),
                                    call, recycled = FALSE)$args)
-  withUserCall(if (is.null(path)) gridInMemory(grid, chunks, call)
-               else gridOnDisk(grid, path, chunks, call), call)
+  withUserCall(if (is.null(path)) gridInMemory(levelList, chunks, call)
+               else gridOnDisk(levelList, path, chunks, call), call)
 }
 
 #' The thresholds a sweep kept on disk
@@ -145,34 +145,34 @@ gridLevels <- function(x) {
 
 # The sets at grid positions ids, the first argument varying fastest;
 # positions are exact doubles, far beyond 10^9.
-gridSetsAt <- function(grid, ids) {
+gridSetsAt <- function(levelList, ids) {
   rest <- as.double(ids) - 1
-  a <- vector("list", length(grid))
-  names(a) <- names(grid)
-  for (j in seq_along(grid)) {
-    len <- length(grid[[j]])
-    a[[j]] <- grid[[j]][rest %% len + 1]
+  a <- vector("list", length(levelList))
+  names(a) <- names(levelList)
+  for (j in seq_along(levelList)) {
+    len <- length(levelList[[j]])
+    a[[j]] <- levelList[[j]][rest %% len + 1]
     rest <- rest %/% len
   }
   a
 }
 
 # The array's attributes, set on the result itself: array() would copy it.
-gridAttributes <- function(grid) list(dim = lengths(grid), dimnames = lapply(grid, as.character))
+gridAttributes <- function(levelList) list(dim = lengths(levelList), dimnames = lapply(levelList, as.character))
 
-gridSets <- function(grid) prod(as.double(lengths(grid)))
+gridSets <- function(levelList) prod(as.double(lengths(levelList)))
 
 # A chunk's job: the levels and its first and last positions, so that its
 # sets are made where it runs.
-gridJob <- function(grid, size, n) {
+gridJob <- function(levelList, size, n) {
   block <- blockSize()
-  function(k) list(levels = grid, first = (k - 1) * size + 1, last = min(n, k * size),
+  function(k) list(levels = levelList, first = (k - 1) * size + 1, last = min(n, k * size),
                    block = block)
 }
 
-gridInMemory <- function(grid, chunks, call) {
+gridInMemory <- function(levelList, chunks, call) {
   if (!is.null(chunks)) stopFor("value", "`chunks` needs a `path` to keep them", call)
-  n <- gridSets(grid)
+  n <- gridSets(levelList)
   out <- numeric(n)
   if (n) {
     size <- chunkSize(n, planWorkers())
@@ -184,7 +184,7 @@ gridInMemory <- function(grid, chunks, call) {
       invalid <<- c(invalid, invalidPositions(value))
       done <<- done + 1L
     }
-    tryCatch(runChunks(seq_len(count), gridJob(grid, size, n), thresholdBlock(n > 1), deliver),
+    tryCatch(runChunks(seq_len(count), gridJob(levelList, size, n), thresholdBlock(n > 1), deliver),
              interrupt = function(condition) {
                stopFor("interrupted", sprintf(paste0("interrupted with %d of %d chunks done, now lost; ",
                                                      "with `path`, done chunks are kept and the same ",
@@ -192,18 +192,18 @@ gridInMemory <- function(grid, chunks, call) {
              })
     warnInvalidSets(sort.int(invalid), call)
   }
-  attributes(out) <- gridAttributes(grid)
+  attributes(out) <- gridAttributes(levelList)
   out
 }
 
-gridOnDisk <- function(grid, path, chunks, call) {
+gridOnDisk <- function(levelList, path, chunks, call) {
   if (!(is.character(path) && length(path) == 1L && !is.na(path) && nzchar(path))) {
     stopFor(if (!is.character(path)) "type" else if (length(path) != 1L) "length" else "value",
             "`path` must be one directory name", call)
   }
-  n <- gridSets(grid)
+  n <- gridSets(levelList)
   m <- list(package = "quorvane", version = as.character(utils::packageVersion("quorvane")),
-            levels = grid, sets = n, chunkSize = chunkSize(n, Inf))
+            levels = levelList, sets = n, chunkSize = chunkSize(n, Inf))
   old <- readManifest(path, call)
   if (is.null(old)) {
     if (dir.exists(path) && length(setdiff(list.files(path, all.files = TRUE, no.. = TRUE),
@@ -214,7 +214,7 @@ gridOnDisk <- function(grid, path, chunks, call) {
     if (!dir.exists(path)) stopFor("path", sprintf("cannot create `path`: %s", path), call)
     writeAtomic(path, "manifest.rds", function(f) saveRDS(m, f))
   } else {
-    if (!identical(old$levels, grid, num.eq = FALSE)) {
+    if (!identical(old$levels, levelList, num.eq = FALSE)) {
       stopFor("path", sprintf("`path` holds a sweep of another grid: %s", path), call)
     }
     if (!identical(old$version, m$version)) {
@@ -229,7 +229,7 @@ gridOnDisk <- function(grid, path, chunks, call) {
   computed <- invalid <- numeric(0)
   deliver <- function(k, value) {
     values <- unlist(value, use.names = FALSE)
-    writeAtomic(path, chunkFile(k), function(f) writeBin(values, f, size = 8L, endian = "little"))
+    writeAtomic(path, chunkFile(k), function(f) writeBin(values, f, size = valueBytes, endian = "little"))
     invalid <<- c(invalid, invalidPositions(value))
     computed <<- c(computed, k)
   }
@@ -247,6 +247,13 @@ gridOnDisk <- function(grid, path, chunks, call) {
   invisible(list(path = path, chunks = count, computed = sort(computed), missing = left))
 }
 
+# A chunk file holds its thresholds as 8-byte doubles, little-endian, so
+# that a sweep reads back on any platform.
+valueBytes <- 8L
+
+# The chunks a warning lists by number before "...".
+chunksListed <- 10L
+
 chunkCount <- function(m) if (m$sets) ceiling(m$sets / m$chunkSize) else 0
 chunkLength <- function(m, k) min(m$sets, k * m$chunkSize) - (k - 1) * m$chunkSize
 chunkPositions <- function(m, k) positions((k - 1) * m$chunkSize + 1, min(m$sets, k * m$chunkSize))
@@ -256,12 +263,12 @@ chunkFile <- function(k) sprintf("chunk-%06.0f.bin", k)
 # whole, by rename, so a shorter one was written by something else.
 chunkOnDisk <- function(path, k, len) {
   size <- file.size(file.path(path, chunkFile(k)))
-  !is.na(size) && size == 8 * len
+  !is.na(size) && size == valueBytes * len
 }
 
 readChunk <- function(path, k, len) {
   if (!chunkOnDisk(path, k, len)) return(NULL)
-  readBin(file.path(path, chunkFile(k)), "double", n = len, size = 8L, endian = "little")
+  readBin(file.path(path, chunkFile(k)), "double", n = len, size = valueBytes, endian = "little")
 }
 
 chunkNumbers <- function(chunks, count, call) {
@@ -274,8 +281,8 @@ chunkNumbers <- function(chunks, count, call) {
 }
 
 chunkList <- function(k) {
-  shown <- sprintf("%.0f", utils::head(k, 10L))
-  paste(c(shown, if (length(k) > 10L) "..."), collapse = ", ")
+  shown <- sprintf("%.0f", utils::head(k, chunksListed))
+  paste(c(shown, if (length(k) > chunksListed) "..."), collapse = ", ")
 }
 
 readManifest <- function(path, call) {

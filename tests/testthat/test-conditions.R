@@ -14,10 +14,10 @@ conditionOf <- function(expr, what = "error") {
 }
 
 test_that("every kind of input fault has its class, message and the user's call", {
-  sweep <- withr::local_tempdir()
-  thresholdGrid(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1, path = file.path(sweep, "made"))
+  sweepDir <- withr::local_tempdir()
+  thresholdGrid(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1, path = file.path(sweepDir, "made"))
   empty <- withr::local_tempdir()
-  grid <- data.frame(alpha = 0.05, offset = 0.3)
+  sets <- data.frame(alpha = 0.05, offset = 0.3)
   cases <- list(
     list(quote(threshold(0.05, 0.3, 0.7, "1", 0.1, 0.5, 1.1)), "type",
          "`shift` must be numeric, not character"),
@@ -42,13 +42,13 @@ test_that("every kind of input fault has its class, message and the user's call"
                 "(outerInstabilityQuantile() and instabilityQuantile() give the sums alone)")),
     list(quote(thresholdGrid(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1, chunks = 1)), "value",
          "`chunks` needs a `path` to keep them"),
-    list(quote(readThresholds(file.path(sweep, "made"), chunks = "1")), "type",
+    list(quote(readThresholds(file.path(sweepDir, "made"), chunks = "1")), "type",
          "`chunks` must be whole numbers from 1 to 1, the number of chunks"),
-    list(quote(readThresholds(file.path(sweep, "made"), chunks = 2)), "value",
+    list(quote(readThresholds(file.path(sweepDir, "made"), chunks = 2)), "value",
          "`chunks` must be whole numbers from 1 to 1, the number of chunks"),
-    list(quote(threshold(grid)), "table", paste0(
+    list(quote(threshold(sets)), "table", paste0(
       "`alpha` is a data frame; pass its columns as the arguments, as in ",
-      "with(grid, threshold(alpha, offset, scale, shift, drift, step, span))")),
+      "with(sets, threshold(alpha, offset, scale, shift, drift, step, span))")),
     list(quote(exceedanceIntervals(0.05, 0.3, 0.7, 0.2, 0.1, 0.5)), "argument",
          "argument \"span\" is missing, with no default"),
     list(quote(thresholdGrid(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1, path = 1)), "type",
@@ -56,8 +56,8 @@ test_that("every kind of input fault has its class, message and the user's call"
     list(quote(thresholdGrid(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1, path = c("a", "b"))), "length",
          "`path` must be one directory name"),
     list(quote(readThresholds(empty)), "path", paste0("`path` holds no sweep: ", empty)),
-    list(quote(thresholdGrid(0.05, 0.3, 0.7, 40, 0.1, 0.5, 1.1, path = file.path(sweep, "made"))),
-         "path", paste0("`path` holds a sweep of another grid: ", file.path(sweep, "made"))))
+    list(quote(thresholdGrid(0.05, 0.3, 0.7, 40, 0.1, 0.5, 1.1, path = file.path(sweepDir, "made"))),
+         "path", paste0("`path` holds a sweep of another grid: ", file.path(sweepDir, "made"))))
   for (case in cases) {
     cnd <- conditionOf(eval(case[[1]]))
     label <- deparse(case[[1]])
@@ -79,8 +79,8 @@ test_that("an option that is not one positive number has its class, named after 
 })
 
 test_that("the warnings have their classes, messages and the user's call", {
-  sweep <- file.path(withr::local_tempdir(), "sweep")
-  thresholdGrid(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1, path = sweep, chunks = integer(0))
+  sweepDir <- file.path(withr::local_tempdir(), "sweepDir")
+  thresholdGrid(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1, path = sweepDir, chunks = integer(0))
   cases <- list(
     list(quote(threshold(c(0.05, 0.01, 0.1), 0.3, 0.7, 1:2, 0.1, 0.5, 1.1)), "recycling",
          paste0("longer object length is not a multiple of shorter object length ",
@@ -88,7 +88,7 @@ test_that("the warnings have their classes, messages and the user's call", {
     list(quote(threshold(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, c(1.1, -1))), "invalid_sets",
          paste0("NaN for 1 parameter set whose step count ceiling(span / step) is not ",
                 "positive and finite, or whose centre or spread is NaN (position 2)")),
-    list(quote(readThresholds(sweep)), "missing_chunks",
+    list(quote(readThresholds(sweepDir)), "missing_chunks",
          "1 of the 1 chunks read are not in `path` (1): their thresholds are NA"))
   for (case in cases) {
     cnd <- conditionOf(eval(case[[1]]), "warning")
