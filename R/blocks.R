@@ -100,7 +100,7 @@ runChunk <- function(job, fun) {
 
 # Runs the chunks `todo`: job(k) gives chunk k's job, fun the block's work;
 # deliver(k, value) gets each chunk's list of block results in the calling
-# process as it arrives, with one progress step. Under a plan of more
+# process as it arrives, with one tick of progress. Under a plan of more
 # than one worker, each chunk is one future and at most `workers` are in
 # flight; otherwise the chunks run here, one after another.
 runChunks <- function(todo, job, fun, deliver, workers = planWorkers()) {

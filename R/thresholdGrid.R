@@ -42,7 +42,7 @@
 #' not grow with the number of sets. A worker holds one chunk's thresholds
 #' and one block's search.
 #'
-#' Progress: one [progressr] step a chunk, signalled in the calling process
+#' Progress: one [progressr] update a chunk, signalled in the calling process
 #' as each chunk's result arrives. In an `Rscript` batch run, progress is
 #' off unless enabled: `progressr::handlers(global = TRUE)` at the top of
 #' the script, or `progressr::with_progress(..., enable = TRUE)`, or

@@ -65,7 +65,7 @@ Memory: the calling process holds the result (8 bytes a set; with
 not grow with the number of sets. A worker holds one chunk's thresholds
 and one block's search.
 
-Progress: one \link[progressr:progressr]{progressr} step a chunk, signalled in the calling process
+Progress: one \link[progressr:progressr]{progressr} update a chunk, signalled in the calling process
 as each chunk's result arrives. In an \code{Rscript} batch run, progress is
 off unless enabled: \code{progressr::handlers(global = TRUE)} at the top of
 the script, or \code{progressr::with_progress(..., enable = TRUE)}, or
