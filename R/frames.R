@@ -9,12 +9,11 @@ newFrame <- function(columns) {
 }
 
 # The stretch frame of exceedanceIntervals() and plotBound(): `set`, the
-# position of the parameter set (an integer where it fits, as R prints an
-# index; a grid's positions past the integers stay exact doubles), and
+# position of the parameter set as positions() gives it (an integer where
+# it fits, as R prints an index; past the integers an exact double), and
 # `from`, `to`, doubles. Every caller builds its frame here, so that a new
 # column reaches all of them.
 stretchFrame <- function(set, from, to) {
   if (is.null(set)) set <- integer(0)
-  if (is.double(set) && !any(set > .Machine$integer.max)) set <- as.integer(set)
   newFrame(list(set = set, from = as.double(from), to = as.double(to)))
 }
