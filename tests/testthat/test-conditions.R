@@ -72,9 +72,11 @@ test_that("an option that is not one positive number has its class, named after 
   for (option in c("quorvane.blockSize", "quorvane.chunkSize")) {
     withr::local_options(stats::setNames(list(0), option))
     # thresholdGrid() reads both, however few its sets
-    cnd <- conditionOf(thresholdGrid(0.05, 0.3, 0.7, 1:3, 0.1, 0.5, 1.1))
+    userCall <- quote(thresholdGrid(0.05, 0.3, 0.7, 1:3, 0.1, 0.5, 1.1))
+    cnd <- conditionOf(eval(userCall))
     expect_identical(class(cnd), c("quorvane_option_error", "quorvane_error", "error", "condition"))
     expect_identical(conditionMessage(cnd), paste("option", option, "must be one positive number"))
+    expect_identical(conditionCall(cnd), userCall)
   }
 })
 
