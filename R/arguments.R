@@ -9,19 +9,19 @@
 parameterSets <- function(x, call, recycled = TRUE) {
   x <- forceArguments(x, parent.frame(), sys.function(sys.parent()), call)
   # one bare double each, as most calls pass: nothing to check, recycle or copy
-  single <- TRUE
+  bare <- TRUE
   for (v in x) {
     if (!(is.double(v) && length(v) == 1L && is.null(attributes(v)))) {
-      single <- FALSE
+      bare <- FALSE
       break
     }
   }
-  if (single) return(list(args = x, n = 1L, single = TRUE))
+  if (bare) return(list(args = x, n = 1L, single = TRUE))
   n <- 1L
   for (name in names(x)) {
     v <- x[[name]]
     if (!(is.numeric(v) || is.logical(v) || is.null(v))) {
-      stop(simpleError(sprintf("`%s` must be numeric, not %s", name, class(v)[1]), call))
+      stopFor("type", sprintf("`%s` must be numeric, not %s", name, class(v)[1]), call)
     }
     if (!length(v)) n <- 0L
   }
@@ -30,10 +30,10 @@ parameterSets <- function(x, call, recycled = TRUE) {
     n <- max(len)
     uneven <- which(n %% len != 0)
     if (length(uneven)) {
-      warning(simpleWarning(sprintf(paste0(
+      warnFor("recycling", sprintf(paste0(
         "longer object length is not a multiple of shorter object length ",
         "(`%s` has length %d, `%s` %d)"),
-        names(x)[which.max(len)], n, names(x)[uneven[1]], len[uneven[1]]), call))
+        names(x)[which.max(len)], n, names(x)[uneven[1]], len[uneven[1]]), call)
     }
   } else if (n) {
     n <- max(lengths(x))
@@ -49,14 +49,17 @@ parameterSets <- function(x, call, recycled = TRUE) {
 forceArguments <- function(x, env, fun, call) {
   x <- tryCatch(x, error = function(e) {
     stopIfTable(env, fun, call)
-    stop(simpleError(conditionMessage(e), call))
+    stopFor("argument", conditionMessage(e), call)
   })
   for (v in x) if (is.list(v)) stopIfTable(env, fun, call)
   x
 }
 
 # Stops where an argument the user gave is a data frame or list, naming it
-# and showing the call with() makes of its columns.
+# and showing the call with() makes of its columns; an expression longer
+# than longestShown characters is shown as "data".
+longestShown <- 40
+
 stopIfTable <- function(env, fun, call) {
   formal <- formals(fun)
   required <- names(formal)[vapply(formal, function(f) identical(f, quote(expr = )), logical(1))]
@@ -68,12 +71,12 @@ stopIfTable <- function(env, fun, call) {
     given <- paste(deparse(eval(substitute(substitute(v), list(v = as.name(name))), env)),
                    collapse = " ")
     # a table passed by do.call() deparses to its whole contents
-    if (nchar(given) > 40) given <- "data"
+    if (nchar(given) > longestShown) given <- "data"
     what <- if (is.data.frame(v)) "a data frame" else "a list"
     callee <- if (is.function(call[[1]])) "f" else paste(deparse(call[[1]]), collapse = "")
-    stop(simpleError(sprintf(
+    stopFor("table", sprintf(
       "`%s` is %s; pass its columns as the arguments, as in with(%s, %s(%s))",
-      name, what, given, callee, paste(required, collapse = ", ")), call))
+      name, what, given, callee, paste(required, collapse = ", ")), call)
   }
 }
 
@@ -99,7 +102,7 @@ naSets <- function(a) {
 stopUnlessOneSet <- function(x, what, call) {
   long <- names(x)[lengths(x) != 1L]
   if (length(long)) {
-    stop(simpleError(sprintf("`%s` must be one number: %s", long[1], what), call))
+    stopFor("length", sprintf("`%s` must be one number: %s", long[1], what), call)
   }
 }
 

@@ -4,11 +4,15 @@
 # they run. A set's result depends on that set alone, so it is the same
 # whatever the plan, the block size and the chunk size.
 
-# The number of sets in a block: option quorvane.blockSize, 65536 by default.
+# The default of option quorvane.blockSize, written here alone: ?quorvane
+# states it, and a test holds every number the help gives for it to this.
+defaultBlockSize <- 65536L
+
+# The number of sets in a block: option quorvane.blockSize.
 blockSize <- function() {
-  size <- getOption("quorvane.blockSize", 65536L)
+  size <- getOption("quorvane.blockSize", defaultBlockSize)
   if (!(is.numeric(size) && length(size) == 1L && !is.na(size) && size >= 1)) {
-    stop("option quorvane.blockSize must be one positive number")
+    stopFor("option", "option quorvane.blockSize must be one positive number", sys.call())
   }
   as.integer(min(size, .Machine$integer.max))
 }
@@ -17,20 +21,29 @@ blockSize <- function() {
 # future carries and returns is held in the main process while it runs.
 maxChunkBlocks <- 4
 
-# The number of sets in a chunk of n sets for this many workers: eight
-# chunks a worker, so that the last ones leave workers idle only briefly,
-# but never more than maxChunkBlocks blocks (all of them, for an unknown or
-# infinite number of workers). Option quorvane.chunkSize overrides it.
+# Chunks a worker, so that the last ones leave workers idle only briefly.
+chunksPerWorker <- 8
+
+# The futures in flight at once under a plan of unknown or infinite workers.
+unboundedInFlight <- 64
+
+# Seconds between looks at the futures in flight.
+pollSeconds <- 0.01
+
+# The number of sets in a chunk of n sets for this many workers:
+# chunksPerWorker chunks a worker, but never more than maxChunkBlocks
+# blocks (all of them, for an unknown or infinite number of workers).
+# Option quorvane.chunkSize overrides it.
 chunkSize <- function(n, workers) {
   size <- getOption("quorvane.chunkSize")
   if (!is.null(size)) {
     if (!(is.numeric(size) && length(size) == 1L && !is.na(size) && size >= 1)) {
-      stop("option quorvane.chunkSize must be one positive number")
+      stopFor("option", "option quorvane.chunkSize must be one positive number", sys.call())
     }
     return(min(floor(size), max(n, 1)))
   }
   most <- maxChunkBlocks * blockSize()
-  if (is.finite(workers)) most <- min(most, ceiling(n / (8 * workers)))
+  if (is.finite(workers)) most <- min(most, ceiling(n / (chunksPerWorker * workers)))
   max(1, min(most, n))
 }
 
@@ -87,7 +100,7 @@ runChunk <- function(job, fun) {
 
 # Runs the chunks `todo`: job(k) gives chunk k's job, fun the block's work;
 # deliver(k, value) gets each chunk's list of block results in the calling
-# process as it arrives, with one progress step. Under a plan of more
+# process as it arrives, with one tick of progress. Under a plan of more
 # than one worker, each chunk is one future and at most `workers` are in
 # flight; otherwise the chunks run here, one after another.
 runChunks <- function(todo, job, fun, deliver, workers = planWorkers()) {
@@ -117,7 +130,7 @@ runChunks <- function(todo, job, fun, deliver, workers = planWorkers()) {
     future::future(runChunk(job, fun), globals = globals, packages = "quorvane", seed = FALSE)
   }
   nextChunk <- 1L
-  limit <- if (is.finite(workers)) workers else 64
+  limit <- if (is.finite(workers)) workers else unboundedInFlight
   while (nextChunk <= length(todo) || length(inFlight)) {
     # an interrupt is taken while waiting, not while inFlight and keys are
     # being brought up to date; future's exchanges with a worker can still
@@ -149,7 +162,7 @@ runChunks <- function(todo, job, fun, deliver, workers = planWorkers()) {
       }
       !length(done)
     })
-    if (waiting) Sys.sleep(0.01)
+    if (waiting) Sys.sleep(pollSeconds)
   }
   invisible()
 }

@@ -167,11 +167,7 @@ exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) 
                  from = unlist(lapply(rows, `[[`, "from"), use.names = FALSE),
                  to = unlist(lapply(rows, `[[`, "to"), use.names = FALSE))
   }
-  set <- if (is.null(rows$set)) integer(0) else rows$set
-  out <- list(set = set, from = as.double(rows$from), to = as.double(rows$to))
-  attr(out, "row.names") <- .set_row_names(length(set))
-  class(out) <- "data.frame"
-  out
+  stretchFrame(rows$set, rows$from, rows$to)
 }
 
 # The rows of a block of sets, with their positions in the whole call; a

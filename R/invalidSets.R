@@ -19,9 +19,9 @@ warnInvalidSets <- function(positions, call, shown = 5L) {
   # a grid's positions are doubles, far beyond the integers
   first <- paste(format(positions[seq_len(min(n, shown))], scientific = FALSE, trim = TRUE),
                  collapse = ", ")
-  warning(simpleWarning(sprintf(paste0(
+  warnFor("invalid_sets", sprintf(paste0(
     "NaN for %d parameter set%s whose step count ceiling(span / step) is not ",
     "positive and finite, or whose centre or spread is NaN (position%s %s%s)"),
     n, if (n > 1L) "s" else "", if (n > 1L) "s" else "", first,
-    if (n > shown) ", ..." else ""), call))
+    if (n > shown) ", ..." else ""), call)
 }

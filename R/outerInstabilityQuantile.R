@@ -146,45 +146,48 @@ instabilityStages <- function(alpha, offset, scale, drift, step, shift,
   a <- setsAt(parameterSets(x, call), 1L)
   n <- stageCount(a$stages)
   if (n > stageLimit) {
-    stop(simpleError(sprintf(paste0(
+    stopFor("value", sprintf(paste0(
       "`stages` asks for %.0f stages; the table holds at most %g rows ",
       "(outerInstabilityQuantile() and instabilityQuantile() give the sums alone)"),
-      n, stageLimit), call))
+      n, stageLimit), call)
   }
-  outer <- if (naSets(a)) {
+  outerChain <- if (naSets(a)) {
     list(span = rep(NA_real_, n), edge = rep(NA_real_, n), sums = rep(NA_real_, n))
   } else {
     chainSums(a, 1L, call, FALSE, keep = TRUE)
   }
   # the fixed chain, as instabilityQuantile() runs it: the same span, the
-  # same findZ() and the same sum, operation for operation
+  # same findZ() and the same total, operation for operation
   # (cumsum() would add in a wider format)
   span <- z <- sums <- numeric(n)
-  sum <- 0
+  total <- 0
   for (k in seq_len(n)) {
-    span[k] <- (a$spanSlope * sum) + a$spanBase
+    span[k] <- (a$spanSlope * total) + a$spanBase
     z[k] <- findZ(a$alpha, a$offset, a$scale, a$shift, a$drift, a$step, span[k])
-    before <- sum
-    sum <- sum + z[k]
-    sums[k] <- sum
-    # an unchanged sum gives the same span, so every later stage repeats it
-    if (identical(sum, before) && k < n) {
+    before <- total
+    total <- total + z[k]
+    sums[k] <- total
+    # an unchanged total gives the same span, so every later stage repeats it
+    if (identical(total, before) && k < n) {
       rest <- (k + 1):n
       span[rest] <- span[k]
       z[rest] <- z[k]
-      sums[rest] <- sum
+      sums[rest] <- total
       break
     }
   }
-  structure(list(stage = seq_len(n), span = outer$span, edge = outer$edge,
-                 sum = outer$sums, fixedSpan = span, z = z, fixedSum = sums),
-            class = "data.frame", row.names = .set_row_names(n))
+  newFrame(list(stage = seq_len(n), span = outerChain$span, edge = outerChain$edge,
+                sum = outerChain$sums, fixedSpan = span, z = z, fixedSum = sums))
 }
 
+# The most stages a chain runs, whatever `stages` asks: instabilityQuantile()
+# counts its stages in 32 bits, unsigned, and the outer chain counts alike.
+stageCap <- 4294967295
+
 # The number of stages both chains run: while `stages` exceeds the count
-# of stages run, at most 4294967295; none for NA or NaN.
+# of stages run, at most stageCap; none for NA or NaN.
 stageCount <- function(stages) {
-  if (is.na(stages) || !(stages > 0)) 0 else min(ceiling(stages), 4294967295)
+  if (is.na(stages) || !(stages > 0)) 0 else min(ceiling(stages), stageCap)
 }
 
 # The most stages the outer chain runs for a set whose sum still changes
@@ -199,12 +202,12 @@ stopIfLong <- function(stages, settled, ids, labelled, call) {
   long <- which(stages > stageLimit & !settled)
   if (!length(long)) return(invisible())
   k <- long[1]
-  stop(simpleError(sprintf(paste0(
+  stopFor("value", sprintf(paste0(
     "`stages` asks for %.0f stages%s and the sum still changes after the first; ",
     "each stage is a search in R (about 2,000 a second), so more than %g stages ",
     "are refused: ask for fewer"),
-    min(ceiling(stages[k]), 4294967295),
-    if (labelled) sprintf(" (parameter set %d)", ids[k]) else "", stageLimit), call))
+    min(ceiling(stages[k]), stageCap),
+    if (labelled) sprintf(" (parameter set %d)", ids[k]) else "", stageLimit), call)
 }
 
 # The chain's sums for each set of a block, with the positions of the sets

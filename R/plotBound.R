@@ -69,12 +69,11 @@ plotBound <- function(alpha, offset, scale, shift, drift, step, span,
   stopUnlessOneSet(x, "the picture is of one parameter set", call)
   a <- setsAt(parameterSets(x, call), 1L)
   if (naSets(a)) {
-    stop(simpleError(sprintf("`%s` must not be NA or NaN", names(a)[is.na(unlist(a))][1]), call))
+    stopFor("value", sprintf("`%s` must not be NA or NaN", names(a)[is.na(unlist(a))][1]), call)
   }
   stopUnlessRange(from, to, n, legend, call)
   rows <- stretchRows(a, call)
-  stretches <- structure(list(set = as.integer(rows$set), from = rows$from, to = rows$to),
-                         class = "data.frame", row.names = .set_row_names(length(rows$set)))
+  stretches <- stretchFrame(rows$set, rows$from, rows$to)
   point <- findZ(a$alpha, a$offset, a$scale, a$shift, a$drift, a$step, a$span)
   threshold <- if (nrow(stretches)) max(stretches$to) else 0
   shape <- boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span, terms = TRUE)
@@ -89,8 +88,8 @@ plotBound <- function(alpha, offset, scale, shift, drift, step, span,
     marks <- c(threshold, point, centres)
     marks <- marks[is.finite(marks) & marks > from]
     far <- if (length(marks)) max(marks) else from
-    # written so that a mark past widest / 1.15 gives widest, not Inf
-    to <- max(from + 1, if (far > widest / 1.15) widest else 1.15 * far)
+    # written so that a mark past widest / pastFar gives widest, not Inf
+    to <- max(from + 1, if (far > widest / pastFar) widest else pastFar * far)
   }
   notShown(stretches, from, to)
   dots <- list(...)
@@ -133,23 +132,37 @@ plotBound <- function(alpha, offset, scale, shift, drift, step, span,
   graphics::abline(v = c(point, threshold), lty = c(2, 1), col = c("blue", "red"))
   depth <- if (legend) boundLegend(a$alpha, point, threshold, bottom, any(clipped), !is.null(dots$main)) else 0
   if (!is.null(dots$main)) {
-    if (depth > 0) graphics::title(main = dots$main, line = depth + 0.2) else graphics::title(main = dots$main)
+    if (depth > 0) graphics::title(main = dots$main, line = depth + titleGap) else graphics::title(main = dots$main)
   }
   invisible(list(z = z, bound = bound, stretches = stretches, findZ = point,
                  threshold = threshold, range = c(from, to), shaded = shaded,
                  floor = bottom, legendLines = depth))
 }
 
+# The default range runs this far past its farthest mark (15%).
+pastFar <- 1.15
+
+# The lines between the legend and a title above it.
+titleGap <- 0.2
+
+# A log axis's floor: six decades below alpha, so that the stretches'
+# edges show; with no alpha above 0 and no positive bound drawn, this.
+belowAlpha <- 1e-6
+emptyFloor <- 1e-10
+
 stopUnlessRange <- function(from, to, n, legend, call) {
   one <- function(v) is.numeric(v) && length(v) == 1L && is.finite(v)
-  if (!one(from)) stop(simpleError("`from` must be one finite number", call))
-  if (!is.null(to) && !one(to)) stop(simpleError("`to` must be one finite number or NULL", call))
-  if (!is.null(to) && !(from < to)) {
-    stop(simpleError(sprintf("`from` (%.6g) must be less than `to` (%.6g)", from, to), call))
+  if (!one(from)) stopFor(oneNumberFault(from), "`from` must be one finite number", call)
+  if (!is.null(to) && !one(to)) {
+    stopFor(oneNumberFault(to), "`to` must be one finite number or NULL", call)
   }
-  if (!(one(n) && n >= 2)) stop(simpleError("`n` must be one number, at least 2", call))
+  if (!is.null(to) && !(from < to)) {
+    stopFor("value", sprintf("`from` (%.6g) must be less than `to` (%.6g)", from, to), call)
+  }
+  if (!(one(n) && n >= 2)) stopFor(oneNumberFault(n), "`n` must be one number, at least 2", call)
   if (!(is.logical(legend) && length(legend) == 1L && !is.na(legend))) {
-    stop(simpleError("`legend` must be TRUE or FALSE", call))
+    stopFor(if (!is.logical(legend)) "type" else if (length(legend) != 1L) "length" else "value",
+            "`legend` must be TRUE or FALSE", call)
   }
 }
 
@@ -173,9 +186,13 @@ floorOf <- function(alpha, bound, logY, ylim) {
   if (!logY) return(0)
   shown <- bound[is.finite(bound) & bound > 0]
   # alpha of 1 or more is above the axis: its floor is 1's
-  bottom <- if (alpha > 0) min(alpha, 1) * 1e-6 else if (length(shown)) min(shown) else 1e-10
+  bottom <- if (alpha > 0) min(alpha, 1) * belowAlpha else if (length(shown)) min(shown) else emptyFloor
   max(bottom, .Machine$double.xmin)
 }
+
+# The legend's text size, and the size of its shaded key against the text.
+legendCex <- 0.7
+legendKeyCex <- 2
 
 # The legend in the top margin, as few rows as the plot's width allows;
 # left out, with a message, where the margin has no room for it (and for
@@ -190,23 +207,23 @@ boundLegend <- function(alpha, point, threshold, bottom, clipped, room) {
     stringsAsFactors = FALSE)
   # only what the plot shows
   keys <- keys[c(alpha >= bottom, TRUE, TRUE, TRUE, clipped), ]
-  size <- 0.7
+  size <- legendCex
   usr <- graphics::par("usr")
   pin <- graphics::par("pin")
   perLine <- graphics::par("mai")[3] / graphics::par("mar")[3]
   place <- function(columns, draw) {
     graphics::legend(graphics::grconvertX(0, "npc", "user"), graphics::grconvertY(1, "npc", "user"),
                      xjust = 0, yjust = 0, xpd = TRUE, ncol = columns, bty = "n", cex = size,
-                     legend = keys$text, lty = keys$lty, pch = keys$pch, pt.cex = 2,
+                     legend = keys$text, lty = keys$lty, pch = keys$pch, pt.cex = legendKeyCex,
                      col = keys$col, plot = draw)
   }
   # the widest layout that fits the plot's width
   for (columns in rev(seq_len(nrow(keys)))) {
-    box <- place(columns, FALSE)$rect
-    if (box$w / (usr[2] - usr[1]) * pin[1] <= pin[1] || columns == 1L) break
+    legendBox <- place(columns, FALSE)$rect
+    if (legendBox$w / (usr[2] - usr[1]) * pin[1] <= pin[1] || columns == 1L) break
   }
-  depth <- box$h / (usr[4] - usr[3]) * pin[2] / perLine
-  needed <- depth + if (room) 0.2 + graphics::par("cex.main") else 0
+  depth <- legendBox$h / (usr[4] - usr[3]) * pin[2] / perLine
+  needed <- depth + if (room) titleGap + graphics::par("cex.main") else 0
   if (needed > graphics::par("mar")[3]) {
     message(sprintf(paste0("the legend is left out: it needs a top margin of %.1f lines, ",
                            "par(\"mar\")[3] is %.1f (or pass legend = FALSE)"),

@@ -68,6 +68,38 @@
 #'   `outerInstabilityQuantile()` and `exceedanceIntervals()`;
 #'   `plotBound()` stops on `NA`.
 #'
+#' @section Errors and warnings:
+#' Every error that an argument or option can cause in the package's R
+#' code has the class `"quorvane_error"` and one class for its kind, so
+#' that a caller can catch either, as in
+#' `tryCatch(threshold(...), quorvane_type_error = function(e) NA)`:
+#'
+#' | class | raised where |
+#' |---|---|
+#' | `quorvane_type_error` | an argument of the wrong type: "`shift` must be numeric, not character" |
+#' | `quorvane_length_error` | one value wanted and another length given: "`shift` must be one number: ...", `from`, `to`, `n`, `legend` or `path` of another length |
+#' | `quorvane_value_error` | a value out of range: `NA` in [plotBound()], a step count that is not positive and finite there, `from` not below `to`, too many `stages`, `chunks` out of range or without `path` |
+#' | `quorvane_table_error` | a data frame or list passed where its columns are wanted: "`alpha` is a data frame; pass its columns as the arguments, as in with(grid, threshold(...))" |
+#' | `quorvane_argument_error` | an argument that cannot be evaluated (one missing, say), its message kept |
+#' | `quorvane_option_error` | option `quorvane.blockSize` or `quorvane.chunkSize` not one positive number |
+#' | `quorvane_path_error` | a `path` that cannot hold or read a sweep (another grid, another version, an unreadable manifest, a file that cannot be written) |
+#' | `quorvane_interrupted_error` | [thresholdGrid()] interrupted, saying which chunks are kept |
+#'
+#' Each is reported against the call you wrote, with the message shown
+#' above. The warnings have the class `"quorvane_warning"` and one of
+#' `quorvane_recycling_warning` (lengths that do not divide the longest,
+#' as R's arithmetic warns), `quorvane_invalid_sets_warning` (sets whose
+#' step count is not positive and finite, or whose centre or spread is
+#' NaN, give NaN) and `quorvane_missing_chunks_warning` ([readThresholds()]
+#' of chunks not on disk). [findZ()] and [instabilityQuantile()] refuse an
+#' argument with Rcpp's errors instead (`"Rcpp::not_compatible"`), as
+#' their help says.
+#'
+#' @section Options:
+#' `quorvane.blockSize`: the number of sets searched at once, 65,536 by
+#' default; a set's result does not depend on it. `quorvane.chunkSize`:
+#' the number of sets one future takes (see [thresholdGrid()]).
+#'
 #' @examples
 #' # the threshold for a small grid, joined to it
 #' grid <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40))

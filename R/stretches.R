@@ -143,13 +143,13 @@ stopInvalid <- function(s, invalid, call, setLabel) {
   if (identical(invalid, "nan") || !any(s$invalid)) return(invisible())
   k <- which(s$invalid)[1L]
   steps <- s$shape$steps[k]
-  message <- if (!(is.finite(steps) && steps > 0)) {
+  reason <- if (!(is.finite(steps) && steps > 0)) {
     sprintf("the step count ceiling(span / step) must be positive and finite, not %s",
             format(steps))
   } else {
     "a centre or spread of the bound is NaN (Inf - Inf in the arguments)"
   }
-  stop(simpleError(paste0(message, setLabel(k)), call))
+  stopFor("value", paste0(reason, setLabel(k)), call)
 }
 
 # The points tested for each searched set, a row of up to six ascending:

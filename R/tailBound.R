@@ -15,7 +15,7 @@
 #' of `z` (see Examples).
 #'
 #' This is the same bound written out in R, not a call into the package's
-#' compiled code: each step is one R arithmetic operation, in the order and
+#' compiled code: one R arithmetic operation for each of its own, in the order and
 #' grouping the compiled search uses, with R's `ceiling()` and `exp()`.
 #' Where R rounds every operation once to double, as it does on every 64-bit
 #' platform, the result has the same bits as the bound the search tests.
@@ -89,8 +89,7 @@ tailBound <- function(z, offset, scale, shift, drift, step, span) {
   for (name in names(given)) {
     v <- given[[name]]
     if (!(is.numeric(v) || is.logical(v))) {
-      stop(simpleError(sprintf("`%s` must be numeric, not %s", name, class(v)[1]),
-                       sys.call()))
+      stopFor("type", sprintf("`%s` must be numeric, not %s", name, class(v)[1]), sys.call())
     }
   }
   n <- lengths(given)

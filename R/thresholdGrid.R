@@ -26,12 +26,13 @@
 #'   [readThresholds()].
 #'
 #' @section Chunks:
-#' Sets are searched in blocks of `getOption("quorvane.blockSize", 65536)`
+#' Sets are searched in blocks of `getOption("quorvane.blockSize")` sets
+#' (its default is in `?quorvane`)
 #' and sent out in chunks of several blocks, one future each, at most one
 #' in flight a worker of [future::nbrOfWorkers()]; with one worker, or
 #' without the future package, they run in the calling process. Without
 #' `path` a chunk is a few a worker, at most 4 blocks; with `path` it is 4
-#' blocks (262,144 sets), whatever the plan, so that every task of an
+#' blocks, whatever the plan, so that every task of an
 #' array numbers the chunks alike. Option `quorvane.chunkSize` (sets a
 #' chunk) overrides both; the manifest keeps the size a `path` was made
 #' with.
@@ -41,7 +42,7 @@
 #' not grow with the number of sets. A worker holds one chunk's thresholds
 #' and one block's search.
 #'
-#' Progress: one [progressr] step a chunk, signalled in the calling process
+#' Progress: one [progressr] update a chunk, signalled in the calling process
 #' as each chunk's result arrives. In an `Rscript` batch run, progress is
 #' off unless enabled: `progressr::handlers(global = TRUE)` at the top of
 #' the script, or `progressr::with_progress(..., enable = TRUE)`, or
@@ -71,11 +72,11 @@ thresholdGrid <- function(alpha, offset, scale, shift, drift, step, span,
                           path = NULL, chunks = NULL) {
   call <- sys.call()
   # the type checks threshold() makes; levels are combined, not recycled
-  grid <- gridLevels(parameterSets(list(alpha = alpha, offset = offset, scale = scale,
+  levelList <- gridLevels(parameterSets(list(alpha = alpha, offset = offset, scale = scale,
                                         shift = shift, drift = drift, step = step, span = span),
                                    call, recycled = FALSE)$args)
-  withUserCall(if (is.null(path)) gridInMemory(grid, chunks, call)
-               else gridOnDisk(grid, path, chunks, call), call)
+  withUserCall(if (is.null(path)) gridInMemory(levelList, chunks, call)
+               else gridOnDisk(levelList, path, chunks, call), call)
 }
 
 #' The thresholds a sweep kept on disk
@@ -102,7 +103,7 @@ thresholdGrid <- function(alpha, offset, scale, shift, drift, step, span,
 readThresholds <- function(path, chunks = NULL) {
   call <- sys.call()
   m <- readManifest(path, call)
-  if (is.null(m)) stop(simpleError(sprintf("`path` holds no sweep: %s", path), call))
+  if (is.null(m)) stopFor("path", sprintf("`path` holds no sweep: %s", path), call)
   count <- chunkCount(m)
   todo <- if (is.null(chunks)) seq_len(count) else chunkNumbers(chunks, count, call)
   ids <- if (is.null(chunks)) NULL else unlist(lapply(todo, function(k) chunkPositions(m, k)))
@@ -122,8 +123,8 @@ readThresholds <- function(path, chunks = NULL) {
     at <- at + len
   }
   if (length(absent)) {
-    warning(simpleWarning(sprintf("%d of the %d chunks read are not in `path` (%s): their thresholds are NA",
-                                  length(absent), length(todo), chunkList(absent)), call))
+    warnFor("missing_chunks", sprintf("%d of the %d chunks read are not in `path` (%s): their thresholds are NA",
+                                      length(absent), length(todo), chunkList(absent)), call)
   }
   if (is.null(chunks)) {
     attributes(out) <- gridAttributes(m$levels)
@@ -145,34 +146,34 @@ gridLevels <- function(x) {
 # The sets at grid positions ids, the first argument varying fastest.
 # Positions are integers where they fit (positions()), whose %% and %/%
 # cost a third of the doubles'; past them, exact doubles, far beyond 10^9.
-gridSetsAt <- function(grid, ids) {
+gridSetsAt <- function(levelList, ids) {
   rest <- if (is.integer(ids)) ids - 1L else as.double(ids) - 1
-  a <- vector("list", length(grid))
-  names(a) <- names(grid)
-  for (j in seq_along(grid)) {
-    len <- length(grid[[j]])
-    a[[j]] <- grid[[j]][rest %% len + 1L]
+  a <- vector("list", length(levelList))
+  names(a) <- names(levelList)
+  for (j in seq_along(levelList)) {
+    len <- length(levelList[[j]])
+    a[[j]] <- levelList[[j]][rest %% len + 1L]
     rest <- rest %/% len
   }
   a
 }
 
 # The array's attributes, set on the result itself: array() would copy it.
-gridAttributes <- function(grid) list(dim = lengths(grid), dimnames = lapply(grid, as.character))
+gridAttributes <- function(levelList) list(dim = lengths(levelList), dimnames = lapply(levelList, as.character))
 
-gridSets <- function(grid) prod(as.double(lengths(grid)))
+gridSets <- function(levelList) prod(as.double(lengths(levelList)))
 
 # A chunk's job: the levels and its first and last positions, so that its
 # sets are made where it runs.
-gridJob <- function(grid, size, n) {
+gridJob <- function(levelList, size, n) {
   block <- blockSize()
-  function(k) list(levels = grid, first = (k - 1) * size + 1, last = min(n, k * size),
+  function(k) list(levels = levelList, first = (k - 1) * size + 1, last = min(n, k * size),
                    block = block)
 }
 
-gridInMemory <- function(grid, chunks, call) {
-  if (!is.null(chunks)) stop(simpleError("`chunks` needs a `path` to keep them", call))
-  n <- gridSets(grid)
+gridInMemory <- function(levelList, chunks, call) {
+  if (!is.null(chunks)) stopFor("value", "`chunks` needs a `path` to keep them", call)
+  n <- gridSets(levelList)
   out <- numeric(n)
   if (n) {
     size <- chunkSize(n, planWorkers())
@@ -184,41 +185,42 @@ gridInMemory <- function(grid, chunks, call) {
       invalid <<- c(invalid, invalidPositions(value))
       done <<- done + 1L
     }
-    tryCatch(runChunks(seq_len(count), gridJob(grid, size, n), thresholdBlock(n > 1), deliver),
+    tryCatch(runChunks(seq_len(count), gridJob(levelList, size, n), thresholdBlock(n > 1), deliver),
              interrupt = function(condition) {
-               stop(simpleError(sprintf(paste0("interrupted with %d of %d chunks done, now lost; ",
-                                               "with `path`, done chunks are kept and the same ",
-                                               "call resumes"), done, count), call))
+               stopFor("interrupted", sprintf(paste0("interrupted with %d of %d chunks done, now lost; ",
+                                                     "with `path`, done chunks are kept and the same ",
+                                                     "call resumes"), done, count), call)
              })
     warnInvalidSets(sort.int(invalid), call)
   }
-  attributes(out) <- gridAttributes(grid)
+  attributes(out) <- gridAttributes(levelList)
   out
 }
 
-gridOnDisk <- function(grid, path, chunks, call) {
+gridOnDisk <- function(levelList, path, chunks, call) {
   if (!(is.character(path) && length(path) == 1L && !is.na(path) && nzchar(path))) {
-    stop(simpleError("`path` must be one directory name", call))
+    stopFor(if (!is.character(path)) "type" else if (length(path) != 1L) "length" else "value",
+            "`path` must be one directory name", call)
   }
-  n <- gridSets(grid)
+  n <- gridSets(levelList)
   m <- list(package = "quorvane", version = as.character(utils::packageVersion("quorvane")),
-            levels = grid, sets = n, chunkSize = chunkSize(n, Inf))
+            levels = levelList, sets = n, chunkSize = chunkSize(n, Inf))
   old <- readManifest(path, call)
   if (is.null(old)) {
     if (dir.exists(path) && length(setdiff(list.files(path, all.files = TRUE, no.. = TRUE),
                                            list.files(path, "[.]part$", all.files = TRUE)))) {
-      stop(simpleError(sprintf("`path` holds files but no sweep: %s", path), call))
+      stopFor("path", sprintf("`path` holds files but no sweep: %s", path), call)
     }
     dir.create(path, showWarnings = FALSE, recursive = TRUE)
-    if (!dir.exists(path)) stop(simpleError(sprintf("cannot create `path`: %s", path), call))
+    if (!dir.exists(path)) stopFor("path", sprintf("cannot create `path`: %s", path), call)
     writeAtomic(path, "manifest.rds", function(f) saveRDS(m, f))
   } else {
-    if (!identical(old$levels, grid, num.eq = FALSE)) {
-      stop(simpleError(sprintf("`path` holds a sweep of another grid: %s", path), call))
+    if (!identical(old$levels, levelList, num.eq = FALSE)) {
+      stopFor("path", sprintf("`path` holds a sweep of another grid: %s", path), call)
     }
     if (!identical(old$version, m$version)) {
-      stop(simpleError(sprintf("`path` holds a sweep made by quorvane %s, not %s: %s",
-                               old$version, m$version, path), call))
+      stopFor("path", sprintf("`path` holds a sweep made by quorvane %s, not %s: %s",
+                              old$version, m$version, path), call)
     }
     m <- old
   }
@@ -228,16 +230,16 @@ gridOnDisk <- function(grid, path, chunks, call) {
   computed <- invalid <- numeric(0)
   deliver <- function(k, value) {
     values <- unlist(value, use.names = FALSE)
-    writeAtomic(path, chunkFile(k), function(f) writeBin(values, f, size = 8L, endian = "little"))
+    writeAtomic(path, chunkFile(k), function(f) writeBin(values, f, size = valueBytes, endian = "little"))
     invalid <<- c(invalid, invalidPositions(value))
     computed <<- c(computed, k)
   }
   tryCatch(runChunks(todo, gridJob(m$levels, m$chunkSize, n), thresholdBlock(n > 1), deliver),
            interrupt = function(condition) {
-             stop(simpleError(sprintf(paste0("interrupted with %d of the %d chunks asked for ",
-                                             "written; they are kept in `path`, and the same ",
-                                             "call computes the rest"),
-                                      length(computed), length(todo)), call))
+             stopFor("interrupted", sprintf(paste0("interrupted with %d of the %d chunks asked for ",
+                                                   "written; they are kept in `path`, and the same ",
+                                                   "call computes the rest"),
+                                            length(computed), length(todo)), call)
            })
   # of the chunks this call computed; those read back say nothing
   warnInvalidSets(sort.int(invalid), call)
@@ -245,6 +247,13 @@ gridOnDisk <- function(grid, path, chunks, call) {
   left <- left[!vapply(left, function(k) chunkOnDisk(path, k, chunkLength(m, k)), TRUE)]
   invisible(list(path = path, chunks = count, computed = sort(computed), missing = left))
 }
+
+# A chunk file holds its thresholds as 8-byte doubles, little-endian, so
+# that a sweep reads back on any platform.
+valueBytes <- 8L
+
+# The chunks a warning lists by number before "...".
+chunksListed <- 10L
 
 chunkCount <- function(m) if (m$sets) ceiling(m$sets / m$chunkSize) else 0
 chunkLength <- function(m, k) min(m$sets, k * m$chunkSize) - (k - 1) * m$chunkSize
@@ -255,26 +264,26 @@ chunkFile <- function(k) sprintf("chunk-%06.0f.bin", k)
 # whole, by rename, so a shorter one was written by something else.
 chunkOnDisk <- function(path, k, len) {
   size <- file.size(file.path(path, chunkFile(k)))
-  !is.na(size) && size == 8 * len
+  !is.na(size) && size == valueBytes * len
 }
 
 readChunk <- function(path, k, len) {
   if (!chunkOnDisk(path, k, len)) return(NULL)
-  readBin(file.path(path, chunkFile(k)), "double", n = len, size = 8L, endian = "little")
+  readBin(file.path(path, chunkFile(k)), "double", n = len, size = valueBytes, endian = "little")
 }
 
 chunkNumbers <- function(chunks, count, call) {
   if (!(is.numeric(chunks) && !anyNA(chunks) && all(chunks >= 1 & chunks <= count &
                                                      chunks == round(chunks)))) {
-    stop(simpleError(sprintf("`chunks` must be whole numbers from 1 to %.0f, the number of chunks",
-                             count), call))
+    stopFor(if (!is.numeric(chunks)) "type" else "value",
+            sprintf("`chunks` must be whole numbers from 1 to %.0f, the number of chunks", count), call)
   }
   sort(unique(as.double(chunks)))
 }
 
 chunkList <- function(k) {
-  shown <- sprintf("%.0f", utils::head(k, 10L))
-  paste(c(shown, if (length(k) > 10L) "..."), collapse = ", ")
+  shown <- sprintf("%.0f", utils::head(k, chunksListed))
+  paste(c(shown, if (length(k) > chunksListed) "..."), collapse = ", ")
 }
 
 readManifest <- function(path, call) {
@@ -282,7 +291,7 @@ readManifest <- function(path, call) {
   if (!file.exists(manifest)) return(NULL)
   m <- tryCatch(readRDS(manifest), error = function(e) NULL)
   if (!(is.list(m) && identical(m$package, "quorvane"))) {
-    stop(simpleError(sprintf("`path` holds an unreadable manifest: %s", manifest), call))
+    stopFor("path", sprintf("`path` holds an unreadable manifest: %s", manifest), call)
   }
   m
 }
@@ -299,5 +308,5 @@ writeAtomic <- function(path, name, writer) {
     reason <<- conditionMessage(w)
     invokeRestart("muffleWarning")
   })
-  if (!renamed) stop(sprintf("cannot write %s in %s: %s", name, path, reason))
+  if (!renamed) stopFor("path", sprintf("cannot write %s in %s: %s", name, path, reason), sys.call())
 }

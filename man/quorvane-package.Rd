@@ -78,6 +78,42 @@ and \code{NaN} for \code{NaN} (on riscv64 \code{NaN} for both), once a stage run
 }
 }
 
+\section{Errors and warnings}{
+
+Every error that an argument or option can cause in the package's R
+code has the class \code{"quorvane_error"} and one class for its kind, so
+that a caller can catch either, as in
+\code{tryCatch(threshold(...), quorvane_type_error = function(e) NA)}:\tabular{ll}{
+   class \tab raised where \cr
+   \code{quorvane_type_error} \tab an argument of the wrong type: "\code{shift} must be numeric, not character" \cr
+   \code{quorvane_length_error} \tab one value wanted and another length given: "\code{shift} must be one number: ...", \code{from}, \code{to}, \code{n}, \code{legend} or \code{path} of another length \cr
+   \code{quorvane_value_error} \tab a value out of range: \code{NA} in \code{\link[=plotBound]{plotBound()}}, a step count that is not positive and finite there, \code{from} not below \code{to}, too many \code{stages}, \code{chunks} out of range or without \code{path} \cr
+   \code{quorvane_table_error} \tab a data frame or list passed where its columns are wanted: "\code{alpha} is a data frame; pass its columns as the arguments, as in with(grid, threshold(...))" \cr
+   \code{quorvane_argument_error} \tab an argument that cannot be evaluated (one missing, say), its message kept \cr
+   \code{quorvane_option_error} \tab option \code{quorvane.blockSize} or \code{quorvane.chunkSize} not one positive number \cr
+   \code{quorvane_path_error} \tab a \code{path} that cannot hold or read a sweep (another grid, another version, an unreadable manifest, a file that cannot be written) \cr
+   \code{quorvane_interrupted_error} \tab \code{\link[=thresholdGrid]{thresholdGrid()}} interrupted, saying which chunks are kept \cr
+}
+
+
+Each is reported against the call you wrote, with the message shown
+above. The warnings have the class \code{"quorvane_warning"} and one of
+\code{quorvane_recycling_warning} (lengths that do not divide the longest,
+as R's arithmetic warns), \code{quorvane_invalid_sets_warning} (sets whose
+step count is not positive and finite, or whose centre or spread is
+NaN, give NaN) and \code{quorvane_missing_chunks_warning} (\code{\link[=readThresholds]{readThresholds()}}
+of chunks not on disk). \code{\link[=findZ]{findZ()}} and \code{\link[=instabilityQuantile]{instabilityQuantile()}} refuse an
+argument with Rcpp's errors instead (\code{"Rcpp::not_compatible"}), as
+their help says.
+}
+
+\section{Options}{
+
+\code{quorvane.blockSize}: the number of sets searched at once, 65,536 by
+default; a set's result does not depend on it. \code{quorvane.chunkSize}:
+the number of sets one future takes (see \code{\link[=thresholdGrid]{thresholdGrid()}}).
+}
+
 \examples{
 # the threshold for a small grid, joined to it
 grid <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40))

@@ -54,7 +54,7 @@ of \code{z} (see Examples).
 }
 \details{
 This is the same bound written out in R, not a call into the package's
-compiled code: each step is one R arithmetic operation, in the order and
+compiled code: one R arithmetic operation for each of its own, in the order and
 grouping the compiled search uses, with R's \code{ceiling()} and \code{exp()}.
 Where R rounds every operation once to double, as it does on every 64-bit
 platform, the result has the same bits as the bound the search tests.

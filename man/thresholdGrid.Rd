@@ -49,12 +49,13 @@ grid's size is built or sent, beyond the result itself.
 }
 \section{Chunks}{
 
-Sets are searched in blocks of \code{getOption("quorvane.blockSize", 65536)}
+Sets are searched in blocks of \code{getOption("quorvane.blockSize")} sets
+(its default is in \code{?quorvane})
 and sent out in chunks of several blocks, one future each, at most one
 in flight a worker of \code{\link[future:nbrOfWorkers]{future::nbrOfWorkers()}}; with one worker, or
 without the future package, they run in the calling process. Without
 \code{path} a chunk is a few a worker, at most 4 blocks; with \code{path} it is 4
-blocks (262,144 sets), whatever the plan, so that every task of an
+blocks, whatever the plan, so that every task of an
 array numbers the chunks alike. Option \code{quorvane.chunkSize} (sets a
 chunk) overrides both; the manifest keeps the size a \code{path} was made
 with.
@@ -64,7 +65,7 @@ Memory: the calling process holds the result (8 bytes a set; with
 not grow with the number of sets. A worker holds one chunk's thresholds
 and one block's search.
 
-Progress: one \link[progressr:progressr]{progressr} step a chunk, signalled in the calling process
+Progress: one \link[progressr:progressr]{progressr} update a chunk, signalled in the calling process
 as each chunk's result arrives. In an \code{Rscript} batch run, progress is
 off unless enabled: \code{progressr::handlers(global = TRUE)} at the top of
 the script, or \code{progressr::with_progress(..., enable = TRUE)}, or

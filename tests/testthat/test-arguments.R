@@ -121,31 +121,31 @@ test_that("lengths that do not divide the longest warn, as R's arithmetic does, 
 })
 
 test_that("a data frame or list for an argument says how to pass its columns", {
-  grid <- expand.grid(alpha = c(0.05, 0.01), offset = 0.3, scale = 0.7, shift = c(0.2, 40),
+  sets <- expand.grid(alpha = c(0.05, 0.01), offset = 0.3, scale = 0.7, shift = c(0.2, 40),
                       drift = 0.1, step = 0.5, span = 1.1)
   chain <- data.frame(alpha = 0.05, offset = 0.3, scale = 0.7, drift = 0.1, step = 0.5,
                       shift = 0.2, spanSlope = 0.5, spanBase = 1.1, stages = 3)
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
   cases <- list(
-    list(quote(threshold(grid)), "`alpha` is a data frame; .* with\\(grid, threshold\\(alpha, offset, scale, shift, drift, step, span\\)\\)$"),
-    list(quote(threshold(grid, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)), "^`alpha` is a data frame"),
-    list(quote(threshold(0.05, as.list(grid))), "^`offset` is a list; .* with\\(as.list\\(grid\\), threshold"),
-    list(quote(exceedanceIntervals(grid)), "with\\(grid, exceedanceIntervals\\(alpha, offset"),
+    list(quote(threshold(sets)), "`alpha` is a data frame; .* with\\(sets, threshold\\(alpha, offset, scale, shift, drift, step, span\\)\\)$"),
+    list(quote(threshold(sets, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)), "^`alpha` is a data frame"),
+    list(quote(threshold(0.05, as.list(sets))), "^`offset` is a list; .* with\\(as.list\\(sets\\), threshold"),
+    list(quote(exceedanceIntervals(sets)), "with\\(sets, exceedanceIntervals\\(alpha, offset"),
     list(quote(outerInstabilityQuantile(chain)), "with\\(chain, outerInstabilityQuantile\\(alpha, offset, scale, drift, step, shift, spanSlope, spanBase, stages\\)\\)$"),
     list(quote(instabilityStages(chain)), "with\\(chain, instabilityStages\\(alpha"),
-    list(quote(plotBound(grid[1, ])), "with\\(grid\\[1, \\], plotBound\\(alpha, offset, scale, shift, drift, step, span\\)\\)$"))
+    list(quote(plotBound(sets[1, ])), "with\\(sets\\[1, \\], plotBound\\(alpha, offset, scale, shift, drift, step, span\\)\\)$"))
   for (case in cases) {
     err <- tryCatch(eval(case[[1]]), error = identity)
     expect_match(conditionMessage(err), case[[2]], label = deparse(case[[1]]))
     expect_identical(conditionCall(err), case[[1]])
   }
   # through do.call() the table and the function come as values, not names
-  err <- tryCatch(do.call(threshold, list(grid)), error = identity)
+  err <- tryCatch(do.call(threshold, list(sets)), error = identity)
   expect_match(conditionMessage(err), "as in with\\(data, f\\(alpha, offset, scale, shift, drift, step, span\\)\\)$")
   # the call the message shows works
-  expect_identical(with(grid, threshold(alpha, offset, scale, shift, drift, step, span)),
-                   threshold(grid$alpha, 0.3, 0.7, grid$shift, 0.1, 0.5, 1.1))
+  expect_identical(with(sets, threshold(alpha, offset, scale, shift, drift, step, span)),
+                   threshold(sets$alpha, 0.3, 0.7, sets$shift, 0.1, 0.5, 1.1))
   # a missing argument with no table before it keeps R's message, with the user's call
   err <- tryCatch(threshold(0.05), error = identity)
   expect_identical(conditionMessage(err), 'argument "offset" is missing, with no default')
@@ -160,4 +160,17 @@ test_that("a chunk size that is not one positive number stops the call", {
                  "^option quorvane.chunkSize must be one positive number$",
                  label = deparse(size))
   }
+})
+
+test_that("every block size the help gives is the default the code takes", {
+  db <- tools::Rd_db("quorvane")
+  pages <- unlist(lapply(db, function(rd) paste(utils::capture.output(tools::Rd2txt(
+    rd, options = list(underline_titles = FALSE))), collapse = " ")))
+  pages <- gsub("[[:space:]]+", " ", pages)
+  # the first number written after the option's name, within a phrase
+  said <- regmatches(pages, gregexpr("quorvane[.]blockSize[^0-9.]{0,60}[0-9][0-9,]*", pages))
+  said <- as.numeric(gsub(",", "", sub(".*[^0-9,]", "", unlist(said))))
+  expect_gte(length(said), 2L)
+  expect_identical(said, rep(as.numeric(quorvane:::defaultBlockSize), length(said)))
+  expect_identical(getOption("quorvane.blockSize"), NULL)
 })

@@ -56,18 +56,18 @@ test_that("a NaN or infinite first point gives NaN after one test", {
     # the quotient overflows before it is halved
     list(step = 0.5, span = 1.5e308)
   )
-  for (args in cases) {
-    expect_true(is.na(do.call(atWorked, c(list(findZ), args))), label = deparse(args))
-    expect_identical(do.call(atWorked, c(list(findZRef), args))$tests, 1L)
+  for (given in cases) {
+    expect_true(is.na(do.call(atWorked, c(list(findZ), given))), label = deparse(given))
+    expect_identical(do.call(atWorked, c(list(findZRef), given))$tests, 1L)
   }
 })
 
 test_that("a zero first point that passes ends at once with +0, never -0", {
   # span -0 over step -1 is +0; the same zero span over a step of the
   # opposite sign is -0 and the bound is NaN there (see the all-fail table).
-  for (args in list(list(span = 0, step = 1), list(span = -0, step = -1))) {
-    expect_same_bits(do.call(atWorked, c(list(findZ), args)), 0)
-    expect_identical(do.call(atWorked, c(list(findZRef), args))$tests, 1L)
+  for (given in list(list(span = 0, step = 1), list(span = -0, step = -1))) {
+    expect_same_bits(do.call(atWorked, c(list(findZ), given)), 0)
+    expect_identical(do.call(atWorked, c(list(findZRef), given))$tests, 1L)
   }
   expect_same_bits(atWorked(findZ, span = 0, step = -1), maxBelow)
 })
@@ -81,12 +81,12 @@ test_that("the result brackets the point where the bound crosses alpha", {
 })
 
 test_that("findZ agrees bit for bit with the reference over a grid", {
-  grid <- expand.grid(alpha = c(0.5, 0.05, 1e-4), offset = c(-1, 0.3),
+  draws <- expand.grid(alpha = c(0.5, 0.05, 1e-4), offset = c(-1, 0.3),
                       scale = c(0.2, 0.7), shift = c(0, 0.2, 3),
                       drift = c(-0.1, 0, 0.1), step = c(0.01, 0.5, 2),
                       span = c(0.3, 1.1, 11, 250))
-  got <- do.call(mapply, c(list(FUN = findZ), grid))
-  expect_same_bits(got, do.call(findZRef, grid)$z, cases = grid)
+  got <- do.call(mapply, c(list(FUN = findZ), draws))
+  expect_same_bits(got, do.call(findZRef, draws)$z, cases = draws)
 })
 
 test_that("an NA or NaN gives what ?quorvane says, by its position", {

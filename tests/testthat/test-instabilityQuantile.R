@@ -56,17 +56,43 @@ test_that("the argument order differs from findZ's and each value keeps its role
   # so that the positions themselves are tested (findZ: shift, drift, step;
   # instabilityQuantile: drift, step, shift)
   z <- findZ(0.05, 0.3, 0.7, 0.4, 0.15, 0.25, 3)
-  q <- instabilityQuantile(0.05, 0.3, 0.7, 0.15, 0.25, 0.4, 2, 3, 1)
-  expect_same_bits(q, z)
-  grid <- expand.grid(drift = c(0, 0.15), step = c(0.25, 1), shift = c(0, 0.4),
+  oneStage <- instabilityQuantile(0.05, 0.3, 0.7, 0.15, 0.25, 0.4, 2, 3, 1)
+  expect_same_bits(oneStage, z)
+  draws <- expand.grid(drift = c(0, 0.15), step = c(0.25, 1), shift = c(0, 0.4),
                       spanSlope = c(-0.5, 0, 0.5), spanBase = c(1.1, 7),
                       stages = c(1, 2, 4))
-  got <- mapply(function(...) atWorked(instabilityQuantile, ...), drift = grid$drift, step = grid$step,
-                shift = grid$shift, spanSlope = grid$spanSlope,
-                spanBase = grid$spanBase, stages = grid$stages)
+  got <- mapply(function(...) atWorked(instabilityQuantile, ...), drift = draws$drift, step = draws$step,
+                shift = draws$shift, spanSlope = draws$spanSlope,
+                spanBase = draws$spanBase, stages = draws$stages)
   # the reference is vectorised: once over the grid
-  want <- atWorked(instabilityQuantileRef, drift = grid$drift, step = grid$step,
-                   shift = grid$shift, spanSlope = grid$spanSlope, spanBase = grid$spanBase,
-                   stages = grid$stages)
-  expect_same_bits(got, want, cases = grid)
+  want <- atWorked(instabilityQuantileRef, drift = draws$drift, step = draws$step,
+                   shift = draws$shift, spanSlope = draws$spanSlope, spanBase = draws$spanBase,
+                   stages = draws$stages)
+  expect_same_bits(got, want, cases = draws)
+})
+
+test_that("an NA or NaN gives what ?quorvane says, by its position and the stages run", {
+  # every stage's test fails: the largest double below the top, then its
+  # sum Inf, then an infinite or NaN span
+  for (name in c("alpha", "offset", "scale", "drift", "shift")) {
+    for (value in list(NA, NA_real_, NaN)) {
+      for (case in list(list(stages = 1, want = maxBelow), list(stages = 2, want = Inf),
+                        list(stages = 3, want = NaN))) {
+        given <- stats::setNames(list(value, case$stages), c(name, "stages"))
+        got <- do.call(atWorked, c(list(instabilityQuantile), given))
+        expect_identical(is.nan(got), is.nan(case$want), label = paste(name, format(value), case$stages))
+        expect_same_bits(got, case$want)
+      }
+    }
+  }
+  # a NaN first span, or step: NA for NA and NaN for NaN, from the first stage
+  for (name in c("step", "spanSlope", "spanBase")) {
+    for (stages in c(1, 3)) {
+      at <- function(value) {
+        do.call(atWorked, c(list(instabilityQuantile), stats::setNames(list(value, stages), c(name, "stages"))))
+      }
+      expect_true(is.nan(at(NaN)), label = paste(name, stages))
+      expect_true(is.na(at(NA_real_)), label = paste(name, stages))
+    }
+  }
 })

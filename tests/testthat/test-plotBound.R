@@ -26,9 +26,9 @@ test_that("the picture holds every stretch and marks findZ()'s point and the thr
 
 # Calls plotBound() with the arguments in a list, and those in ...; returns
 # its value with the messages it gave.
-drawQuietly <- function(args, ...) {
+drawQuietly <- function(given, ...) {
   said <- character(0)
-  got <- withCallingHandlers(do.call(plotBound, c(args, list(...))), message = function(m) {
+  got <- withCallingHandlers(do.call(plotBound, c(given, list(...))), message = function(m) {
     said <<- c(said, conditionMessage(m))
     invokeRestart("muffleMessage")
   })
@@ -74,9 +74,9 @@ test_that("only the parts of stretches inside the range are shaded, and the rest
   on.exit(grDevices::dev.off())
   far <- utils::modifyList(worked, list(shift = 40))
   edges <- do.call(exceedanceIntervals, unname(far))
-  cut <- drawQuietly(far, from = 1, to = 40)
-  expect_identical(cut$value$shaded, data.frame(from = c(1, edges$from[2]), to = c(edges$to[1], 40)))
-  expect_match(cut$messages, "part of the stretch from 0 to 1.89585 and part of the stretch from 38.3153")
+  partly <- drawQuietly(far, from = 1, to = 40)
+  expect_identical(partly$value$shaded, data.frame(from = c(1, edges$from[2]), to = c(edges$to[1], 40)))
+  expect_match(partly$messages, "part of the stretch from 0 to 1.89585 and part of the stretch from 38.3153")
   outside <- drawQuietly(far, from = 10, to = 30)
   expect_identical(nrow(outside$value$shaded), 0L)
   expect_match(outside$messages, "^the range drawn, \\[10, 30\\], leaves out all of the stretch from 0")
@@ -119,13 +119,13 @@ test_that("the floor and the axis are well defined for any alpha", {
 test_that("the legend takes the top margin and, with a title, leaves room for it, or is left out", {
   layouts <- list(list(mfrow = c(1, 1)), list(mfrow = c(1, 3), mar = c(4.2, 4.2, 4.6, 0.8)),
                   list(mfrow = c(2, 2)), list(mfrow = c(1, 1), mar = c(5, 4, 1, 1)))
-  for (layout in layouts) {
+  for (panels in layouts) {
     for (main in list(NULL, "a title")) {
       grDevices::pdf(NULL, width = 9, height = 5)
       grDevices::dev.control("enable")
-      graphics::par(layout)
+      graphics::par(panels)
       got <- drawQuietly(utils::modifyList(worked, list(shift = 40)), main = main)
-      label <- paste(deparse(layout), if (is.null(main)) "untitled" else "titled")
+      label <- paste(deparse(panels), if (is.null(main)) "untitled" else "titled")
       needed <- got$value$legendLines + if (is.null(main)) 0 else 0.2 + graphics::par("cex.main")
       if (got$value$legendLines > 0) {
         expect_lte(needed, graphics::par("mar")[3])
@@ -177,4 +177,28 @@ test_that("a set the search cannot take stops the drawing, saying why", {
                "^the step count ceiling\\(span / step\\) must be positive and finite, not -2$")
   expect_error(plotBound(0.05, 0.3, Inf, 0.2, -Inf, 0.5, 1.1),
                "^a centre or spread of the bound is NaN \\(Inf - Inf in the arguments\\)$")
+})
+
+test_that("the stretch frame has one layout, drawn or listed, empty or across blocks", {
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  frameLayout <- function(s) list(names = names(s), types = vapply(s, typeof, ""),
+                             class = class(s), rows = .row_names_info(s))
+  expected <- function(n) list(names = c("set", "from", "to"),
+                               types = c(set = "integer", from = "double", to = "double"),
+                               class = "data.frame", rows = -n)
+  cases <- list(list(args = list(), rows = 1L), list(args = list(shift = 40), rows = 2L),
+                list(args = list(alpha = 2), rows = 0L), list(args = list(alpha = -1), rows = 1L))
+  for (case in cases) {
+    a <- utils::modifyList(worked, case$args)
+    label <- deparse(case$args)
+    expect_identical(frameLayout(do.call(plotBound, a)$stretches), expected(case$rows), label = label)
+    expect_identical(frameLayout(do.call(exceedanceIntervals, a)), expected(case$rows), label = label)
+  }
+  expect_identical(frameLayout(exceedanceIntervals(numeric(0), 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)), expected(0L))
+  # three sets a block each, one of them NA, joined into one frame
+  withr::local_options(quorvane.blockSize = 1, quorvane.chunkSize = 1)
+  s <- exceedanceIntervals(0.05, 0.3, 0.7, c(0.2, 40, NA), 0.1, 0.5, 1.1)
+  expect_identical(frameLayout(s), expected(4L))
+  expect_identical(s$set, c(1L, 2L, 2L, 3L))
 })

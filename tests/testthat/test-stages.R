@@ -2,19 +2,19 @@
 # counts no table holds, and huge counts that settle or would run for days.
 
 test_that("an NA or NaN argument gives a well-formed table, every column the stages long", {
-  names <- names(workedStages)
-  for (name in setdiff(names, "stages")) {
+  argNames <- names(workedStages)
+  for (name in setdiff(argNames, "stages")) {
     for (value in list(NA, NaN)) {
-      args <- utils::modifyList(workedStages, stats::setNames(list(value), name))
-      table <- do.call(instabilityStages, unname(args))
+      given <- utils::modifyList(workedStages, stats::setNames(list(value), name))
+      stageTable <- do.call(instabilityStages, unname(given))
       label <- paste(name, value)
-      expect_identical(lengths(unclass(table)), stats::setNames(rep(3L, 7), names(table)),
+      expect_identical(lengths(unclass(stageTable)), stats::setNames(rep(3L, 7), names(stageTable)),
                        label = label)
-      expect_identical(table$sum, rep(NA_real_, 3), label = label)
-      expect_identical(table$edge, rep(NA_real_, 3), label = label)
+      expect_identical(stageTable$sum, rep(NA_real_, 3), label = label)
+      expect_identical(stageTable$edge, rep(NA_real_, 3), label = label)
       # the fixed chain runs on, as instabilityQuantile() does
-      expect_identical(table$fixedSum[3], do.call(instabilityQuantile, unname(args)), label = label)
-      expect_error(format(table), NA)
+      expect_identical(stageTable$fixedSum[3], do.call(instabilityQuantile, unname(given)), label = label)
+      expect_error(format(stageTable), NA)
     }
   }
   # no stage at all for an NA count
@@ -38,11 +38,11 @@ test_that("a chain whose sum stops changing, or turns Inf, finishes at once for 
   mixed <- atWorked(outerInstabilityQuantile, alpha = c(2, 0.05, -1), stages = c(Inf, 3, Inf))
   expect_identical(mixed, c(0, atWorked(outerInstabilityQuantile), Inf))
   # the rows of a settled chain are those the stages would give
-  table <- atWorked(instabilityStages, alpha = 2, stages = 6)
+  stageTable <- atWorked(instabilityStages, alpha = 2, stages = 6)
   for (k in 1:6) {
-    expect_identical(table$sum[k], atWorked(outerInstabilityQuantile, alpha = 2, stages = k))
+    expect_identical(stageTable$sum[k], atWorked(outerInstabilityQuantile, alpha = 2, stages = k))
   }
-  expect_identical(table$span, rep(1.1, 6))
+  expect_identical(stageTable$span, rep(1.1, 6))
   # a fixed chain that settles at NaN: a NaN alpha climbs to the largest
   # double, the sum overflows, and 0 * Inf makes the span NaN
   fixed <- atWorked(instabilityStages, alpha = NaN, spanSlope = 0, stages = 1e5)

@@ -17,9 +17,9 @@ test_that("tailBound gives the documented values and caps by one test", {
   expect_identical(atWorked(tailBound, z = 0.25), 1)
   expect_same_bits(atWorked(tailBound, z = Inf), 0)
   # a NaN sum is not capped: the reversed test or pmin() would give 1
-  for (args in list(list(step = 0), list(span = Inf), list(scale = Inf),
+  for (given in list(list(step = 0), list(span = Inf), list(scale = Inf),
                     list(z = 0.25, span = 0))) {
-    expect_true(is.nan(do.call(atWorked, c(list(tailBound), args))), label = deparse(args))
+    expect_true(is.nan(do.call(atWorked, c(list(tailBound), given))), label = deparse(given))
   }
   expect_identical(atWorked(tailBound, z = NA), NA_real_)
 })
@@ -66,9 +66,9 @@ test_that("one point of bare doubles gives the bits of the vector path", {
   many <- with(cases, tailBound(c(z, 0), offset, scale, shift, drift, step, span))
   expect_same_bits(one, many[seq_len(300)], cases = cases)
   # attributes on any argument take the general path: the result has z's
-  args <- list(2, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)
+  given <- list(2, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)
   for (i in 2:7) {
-    named <- args
+    named <- given
     names(named[[i]]) <- "a"
     expect_null(names(do.call(tailBound, named)), label = paste("names on argument", i))
   }
@@ -80,14 +80,14 @@ test_that("one point of bare doubles gives the bits of the vector path", {
 test_that("the search can stop at an inner crossing, and tailBound shows it", {
   z <- findZ(0.05, 0.3, 0.7, 40, 0.1, 0.5, 1.1)
   expect_equal(z, 1.8958, tolerance = 1e-4)
-  grid <- seq(z + 0.01, 60, by = 0.01)
-  above <- grid[tailBound(grid, 0.3, 0.7, 40, 0.1, 0.5, 1.1) > 0.05]
+  past <- seq(z + 0.01, 60, by = 0.01)
+  above <- past[tailBound(past, 0.3, 0.7, 40, 0.1, 0.5, 1.1) > 0.05]
   expect_gt(min(above), 38)
   expect_lt(max(above), 42)
   # without the second bump the point found is the last crossing
   z <- findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)
-  grid <- seq(z + 1e-9, 60, by = 0.01)
-  expect_false(any(tailBound(grid, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1) > 0.05))
+  past <- seq(z + 1e-9, 60, by = 0.01)
+  expect_false(any(tailBound(past, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1) > 0.05))
   expect_gt(tailBound(z - 1e-9, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1), 0.05)
 })
 

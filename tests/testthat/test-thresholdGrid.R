@@ -14,10 +14,10 @@ expandedThresholds <- function(axes) {
 rscript <- function() file.path(R.home("bin"), "Rscript")
 
 # A script for a child R process that loads quorvane from this library.
-childScript <- function(lines) {
+childScript <- function(code) {
   scriptFile <- tempfile(fileext = ".R")
   writeLines(c(sprintf(".libPaths(c(%s, .libPaths()))", deparse(dirname(find.package("quorvane")))),
-               "suppressPackageStartupMessages(library(quorvane))", lines), scriptFile)
+               "suppressPackageStartupMessages(library(quorvane))", code), scriptFile)
   scriptFile
 }
 
@@ -166,12 +166,12 @@ test_that("a run killed part way resumes with only what was missing", {
   pidFile <- tempfile()
   # 600000 sets in 12 chunks of about 0.1 s each: the kill comes long
   # before the last
-  grid <- paste("0.05, seq(-2, 2, length.out = 5), seq(0.05, 3, length.out = 4),",
+  levelText <- paste("0.05, seq(-2, 2, length.out = 5), seq(0.05, 3, length.out = 4),",
                 "seq(-5, 200, length.out = 500), seq(-1, 1, length.out = 3),",
                 "seq(0.05, 2, length.out = 4), seq(0.1, 300, length.out = 5)")
   script <- childScript(c("options(quorvane.chunkSize = 50000)",
                           sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(pidFile)),
-                          sprintf("thresholdGrid(%s, path = %s)", grid, deparse(path))))
+                          sprintf("thresholdGrid(%s, path = %s)", levelText, deparse(path))))
   system2(rscript(), script, wait = FALSE, stdout = FALSE, stderr = FALSE)
   chunks <- function() length(list.files(path, "^chunk-[0-9]+[.]bin$"))
   expect_true(waitFor(function() file.exists(pidFile) && chunks() >= 1))
@@ -180,7 +180,7 @@ test_that("a run killed part way resumes with only what was missing", {
   kept <- list.files(path, "^chunk-[0-9]+[.]bin$")
   expect_true(length(kept) >= 1 && length(kept) < 12)
   withr::local_options(quorvane.chunkSize = 50000)
-  callArgs <- eval(parse(text = sprintf("list(%s)", grid)))
+  callArgs <- eval(parse(text = sprintf("list(%s)", levelText)))
   resumed <- do.call(thresholdGrid, c(callArgs, list(path = path)))
   expect_identical(resumed$computed,
                    setdiff(as.double(1:12), as.numeric(sub("chunk-0*([0-9]+)[.]bin", "\\1", kept))))
@@ -192,14 +192,14 @@ test_that("an interrupt keeps the chunks written, and without path says what was
   # 10^7 sets in 100 chunks, some 10 s in all: interrupted long before the end.
   # Chunks of 0.1 s or more, as a plan's chunks are: an interrupt that cuts
   # short one of future's exchanges with a worker can leave it out of step
-  grid <- paste("0.05, seq(-2, 2, length.out = 10), seq(0.05, 3, length.out = 10),",
+  levelText <- paste("0.05, seq(-2, 2, length.out = 10), seq(0.05, 3, length.out = 10),",
                 "seq(-5, 200, length.out = 10), seq(-1, 1, length.out = 10),",
                 "seq(0.05, 2, length.out = 10), seq(0.1, 300, length.out = 100)")
   for (kept in c(TRUE, FALSE)) {
     path <- tempfile()
     pidFile <- tempfile()
     messageFile <- tempfile()
-    sweepCall <- sprintf("thresholdGrid(%s%s)", grid,
+    sweepCall <- sprintf("thresholdGrid(%s%s)", levelText,
                          if (kept) sprintf(", path = %s", deparse(path)) else "")
     # with path on two workers, after which the workers must serve the next call
     script <- childScript(c("options(quorvane.chunkSize = 1e5)",
@@ -207,7 +207,7 @@ test_that("an interrupt keeps the chunks written, and without path says what was
                             # every R takes an interrupt; without future, in the search
                             "if (requireNamespace('future', quietly = TRUE)) future::plan(future::multisession, workers = 2)",
                             sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(pidFile)),
-                            sprintf("r <- tryCatch(%s, error = conditionMessage)", sweepCall),
+                            sprintf("r <- tryCatch(%s, error = function(e) paste(class(e)[1], conditionMessage(e)))", sweepCall),
                             "options(quorvane.chunkSize = 5)",
                             "again <- thresholdGrid(0.05, 0.3, 0.7, 1:20, 0.1, 0.5, 1.1)",
                             "same <- identical(as.vector(again), threshold(0.05, 0.3, 0.7, 1:20, 0.1, 0.5, 1.1))",
@@ -229,11 +229,11 @@ test_that("an interrupt keeps the chunks written, and without path says what was
     said <- readLines(messageFile)
     expect_identical(said[2], "TRUE")
     if (kept) {
-      expect_match(said[1], "interrupted with [0-9]+ of the 100 chunks asked for written; they are kept")
-      written <- as.integer(sub("interrupted with ([0-9]+) .*", "\\1", said[1]))
+      expect_match(said[1], "^quorvane_interrupted_error interrupted with [0-9]+ of the 100 chunks asked for written; they are kept")
+      written <- as.integer(sub(".*interrupted with ([0-9]+) .*", "\\1", said[1]))
       expect_identical(length(list.files(path, "^chunk-[0-9]+[.]bin$")), written)
     } else {
-      expect_match(said[1], "interrupted with [0-9]+ of 100 chunks done, now lost; with `path`")
+      expect_match(said[1], "^quorvane_interrupted_error interrupted with [0-9]+ of 100 chunks done, now lost; with `path`")
     }
     unlink(c(path, pidFile, messageFile), recursive = TRUE)
   }
@@ -267,8 +267,8 @@ test_that("chunks = splits a grid over processes whose pieces readThresholds() j
   # a part: the sets of the chunks asked for, as expand.grid() has them
   part <- readThresholds(path, chunks = c(2, 5))
   rows <- c(101:200, 401:500)
-  grid <- expand.grid(gridFixture, KEEP.OUT.ATTRS = FALSE)
-  expect_identical(part, data.frame(set = rows, grid[rows, ], threshold = whole[rows],
+  sets <- expand.grid(gridFixture, KEEP.OUT.ATTRS = FALSE)
+  expect_identical(part, data.frame(set = rows, sets[rows, ], threshold = whole[rows],
                                     row.names = NULL))
 })
 
@@ -309,50 +309,50 @@ test_that("with one worker the chunks run in the calling process, with more in t
 test_that("levels of any lengths combine without a recycling warning; a table says how to pass it", {
   expect_warning(g <- thresholdGrid(c(0.1, 0.05, 0.01), 0.3, 0.7, c(0.2, 40), 0.1, 0.5, 1.1), NA)
   expect_identical(dim(g)[c("alpha", "shift")], c(alpha = 3L, shift = 2L))
-  levels <- data.frame(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
+  levelSets <- data.frame(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2, drift = 0.1,
                        step = 0.5, span = 1.1)
-  expect_error(thresholdGrid(levels), "^`alpha` is a data frame; .* with\\(levels, thresholdGrid\\(")
+  expect_error(thresholdGrid(levelSets), "^`alpha` is a data frame; .* with\\(levelSets, thresholdGrid\\(")
 })
 
 test_that("invalid sets give NaN and the call one warning, as threshold() gives them", {
-  levels <- list(alpha = c(0.05, 0.01), offset = 0.3, scale = 0.7, shift = c(0.2, 40),
+  levelSets <- list(alpha = c(0.05, 0.01), offset = 0.3, scale = 0.7, shift = c(0.2, 40),
                  drift = 0.1, step = 0.5, span = c(1.1, -1, 0))
   withr::local_options(quorvane.blockSize = 2, quorvane.chunkSize = 1)
-  warnings <- character(0)
+  said <- character(0)
   collect <- function(expr) withCallingHandlers(expr, warning = function(w) {
-    warnings <<- c(warnings, conditionMessage(w))
+    said <<- c(said, conditionMessage(w))
     invokeRestart("muffleWarning")
   })
-  expected <- collect(expandedThresholds(levels))
-  got <- collect(do.call(thresholdGrid, unname(levels)))
+  expected <- collect(expandedThresholds(levelSets))
+  got <- collect(do.call(thresholdGrid, unname(levelSets)))
   path <- withr::local_tempdir()
-  collect(do.call(thresholdGrid, c(unname(levels), path = path)))
+  collect(do.call(thresholdGrid, c(unname(levelSets), path = path)))
   expect_same_bits(as.vector(got), expected)
   expect_identical(is.nan(expected), rep(c(FALSE, TRUE), c(4, 8)))
   expect_same_bits(as.vector(readThresholds(path)), expected)
-  expect_length(warnings, 3)
-  expect_identical(warnings[2:3], warnings[c(1, 1)])
-  expect_match(warnings[1], "^NaN for 8 parameter sets .*\\(positions 5, 6, 7, 8, 9, \\.\\.\\.\\)$")
+  expect_length(said, 3)
+  expect_identical(said[2:3], said[c(1, 1)])
+  expect_match(said[1], "^NaN for 8 parameter sets .*\\(positions 5, 6, 7, 8, 9, \\.\\.\\.\\)$")
 })
 
 test_that("a path that cannot hold a sweep is refused, and a failed write stops the call", {
-  args <- list(0.05, 0.3, 0.7, c(0.2, 40), 0.1, 0.5, 1.1)
+  given <- list(0.05, 0.3, 0.7, c(0.2, 40), 0.1, 0.5, 1.1)
   for (bad in list(1, NA_character_, "", c("a", "b"))) {
-    expect_error(do.call(thresholdGrid, c(args, path = list(bad))),
+    expect_error(do.call(thresholdGrid, c(given, path = list(bad))),
                  "^`path` must be one directory name$", label = deparse(bad))
   }
   blocker <- withr::local_tempfile()
   writeLines("a file, not a directory", blocker)
-  expect_error(do.call(thresholdGrid, c(args, path = file.path(blocker, "sweep"))),
+  expect_error(do.call(thresholdGrid, c(given, path = file.path(blocker, "sweep"))),
                "^cannot create `path`: ")
   path <- withr::local_tempdir()
   saveRDS(list(package = "another"), file.path(path, "manifest.rds"))
-  expect_error(do.call(thresholdGrid, c(args, path = path)), "^`path` holds an unreadable manifest: ")
+  expect_error(do.call(thresholdGrid, c(given, path = path)), "^`path` holds an unreadable manifest: ")
   # a directory where the chunk file goes: the rename fails, and says so
   path <- file.path(withr::local_tempdir(), "sweep")
-  do.call(thresholdGrid, c(args, path = path, chunks = list(integer(0))))
+  do.call(thresholdGrid, c(given, path = path, chunks = list(integer(0))))
   dir.create(file.path(path, "chunk-000001.bin", "held"), recursive = TRUE)
-  expect_error(do.call(thresholdGrid, c(args, path = path)), "cannot write chunk-000001.bin in .*: cannot rename file")
+  expect_error(do.call(thresholdGrid, c(given, path = path)), "cannot write chunk-000001.bin in .*: cannot rename file")
 })
 
 test_that("positions past the integers are exact doubles", {
