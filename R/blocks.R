@@ -31,10 +31,10 @@ unboundedInFlight <- 64
 pollSeconds <- 0.01
 
 # The number of sets in a chunk of n sets for this many workers:
-# chunksPerWorker chunks a worker, but never more than maxChunkBlocks
-# blocks (all of them, for an unknown or infinite number of workers).
-# Option quorvane.chunkSize overrides it.
-chunkSize <- function(n, workers) {
+# chunksPerWorker chunks a worker, but never more than `blocks` blocks
+# (all of them, for an unknown or infinite number of workers). Option
+# quorvane.chunkSize overrides it.
+chunkSize <- function(n, workers, blocks = maxChunkBlocks) {
   size <- getOption("quorvane.chunkSize")
   if (!is.null(size)) {
     if (!(is.numeric(size) && length(size) == 1L && !is.na(size) && size >= 1)) {
@@ -42,7 +42,7 @@ chunkSize <- function(n, workers) {
     }
     return(min(floor(size), max(n, 1)))
   }
-  most <- maxChunkBlocks * blockSize()
+  most <- blocks * blockSize()
   if (is.finite(workers)) most <- min(most, ceiling(n / (chunksPerWorker * workers)))
   max(1, min(most, n))
 }

@@ -27,15 +27,16 @@
 #'
 #' @section Chunks:
 #' Sets are searched in blocks of `getOption("quorvane.blockSize")` sets
-#' (its default is in `?quorvane`)
-#' and sent out in chunks of several blocks, one future each, at most one
-#' in flight a worker of [future::nbrOfWorkers()]; with one worker, or
-#' without the future package, they run in the calling process. Without
-#' `path` a chunk is a few a worker, at most 4 blocks; with `path` it is 4
-#' blocks, whatever the plan, so that every task of an
-#' array numbers the chunks alike. Option `quorvane.chunkSize` (sets a
-#' chunk) overrides both; the manifest keeps the size a `path` was made
-#' with.
+#' (its default is in `?quorvane`) and sent out in chunks of several
+#' blocks, one future each, at most one in flight a worker of
+#' [future::nbrOfWorkers()]; with one worker, or without the future
+#' package, they run in the calling process. A chunk carries only the
+#' levels and its first and last positions, and brings back 8 bytes a set,
+#' so it may hold more blocks than [threshold()]'s: without `path` a chunk
+#' is a few a worker, at most 16 blocks; with `path` it is 16 blocks,
+#' whatever the plan, so that every task of an array numbers the chunks
+#' alike. Option `quorvane.chunkSize` (sets a chunk) overrides both; the
+#' manifest keeps the size a `path` was made with.
 #'
 #' Memory: the calling process holds the result (8 bytes a set; with
 #' `path`, one chunk's) and, under a plan, the futures in flight; it does
@@ -158,6 +159,13 @@ gridSetsAt <- function(levelList, ids) {
   a
 }
 
+# At most this many blocks a grid's chunk: its job is the levels alone and
+# its result 8 bytes a set, so it can be larger than a chunk of sets sent
+# out; each launch costs the calling process some milliseconds, in which
+# a worker waits (10^8 sets on 8 workers ran a fifth faster than at
+# maxChunkBlocks).
+gridChunkBlocks <- 16
+
 # The array's attributes, set on the result itself: array() would copy it.
 gridAttributes <- function(levelList) list(dim = lengths(levelList), dimnames = lapply(levelList, as.character))
 
@@ -176,7 +184,7 @@ gridInMemory <- function(levelList, chunks, call) {
   n <- gridSets(levelList)
   out <- numeric(n)
   if (n) {
-    size <- chunkSize(n, planWorkers())
+    size <- chunkSize(n, planWorkers(), gridChunkBlocks)
     count <- ceiling(n / size)
     done <- 0L
     invalid <- numeric(0)
@@ -204,7 +212,7 @@ gridOnDisk <- function(levelList, path, chunks, call) {
   }
   n <- gridSets(levelList)
   m <- list(package = "quorvane", version = as.character(utils::packageVersion("quorvane")),
-            levels = levelList, sets = n, chunkSize = chunkSize(n, Inf))
+            levels = levelList, sets = n, chunkSize = chunkSize(n, Inf, gridChunkBlocks))
   old <- readManifest(path, call)
   if (is.null(old)) {
     if (dir.exists(path) && length(setdiff(list.files(path, all.files = TRUE, no.. = TRUE),

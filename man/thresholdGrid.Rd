@@ -50,15 +50,16 @@ grid's size is built or sent, beyond the result itself.
 \section{Chunks}{
 
 Sets are searched in blocks of \code{getOption("quorvane.blockSize")} sets
-(its default is in \code{?quorvane})
-and sent out in chunks of several blocks, one future each, at most one
-in flight a worker of \code{\link[future:nbrOfWorkers]{future::nbrOfWorkers()}}; with one worker, or
-without the future package, they run in the calling process. Without
-\code{path} a chunk is a few a worker, at most 4 blocks; with \code{path} it is 4
-blocks, whatever the plan, so that every task of an
-array numbers the chunks alike. Option \code{quorvane.chunkSize} (sets a
-chunk) overrides both; the manifest keeps the size a \code{path} was made
-with.
+(its default is in \code{?quorvane}) and sent out in chunks of several
+blocks, one future each, at most one in flight a worker of
+\code{\link[future:nbrOfWorkers]{future::nbrOfWorkers()}}; with one worker, or without the future
+package, they run in the calling process. A chunk carries only the
+levels and its first and last positions, and brings back 8 bytes a set,
+so it may hold more blocks than \code{\link[=threshold]{threshold()}}'s: without \code{path} a chunk
+is a few a worker, at most 16 blocks; with \code{path} it is 16 blocks,
+whatever the plan, so that every task of an array numbers the chunks
+alike. Option \code{quorvane.chunkSize} (sets a chunk) overrides both; the
+manifest keeps the size a \code{path} was made with.
 
 Memory: the calling process holds the result (8 bytes a set; with
 \code{path}, one chunk's) and, under a plan, the futures in flight; it does
