@@ -77,22 +77,36 @@ checkSearchConstants <- function() {
   invisible(TRUE)
 }
 
-# What the searches cost, counted: evaluations of a side (calls, and points
-# in them) and halving steps (one step halves every open bracket), and the
-# most halvings one bracket took. reset = TRUE clears the counts.
+# What the searches cost, counted only while searchCost$on is TRUE (costOf()
+# turns it on; the bench and the cost tests call it), so that a search that
+# is not measured pays one test a count: evaluations of a side (calls, and
+# points in them), halving steps (one step halves every open bracket) and
+# the most halvings one bracket took.
 searchCost <- new.env(parent = emptyenv())
-costCounts <- function(reset = FALSE) {
-  counts <- list(sideCalls = searchCost$sideCalls, sidePoints = searchCost$sidePoints,
-                 halvingSteps = searchCost$halvingSteps, longestBracket = searchCost$longestBracket)
-  if (reset) {
-    searchCost$sideCalls <- 0
-    searchCost$sidePoints <- 0
-    searchCost$halvingSteps <- 0
-    searchCost$longestBracket <- 0
-  }
-  invisible(counts)
+searchCost$on <- FALSE
+resetCost <- function() {
+  searchCost$sideCalls <- 0
+  searchCost$sidePoints <- 0
+  searchCost$halvingSteps <- 0
+  searchCost$longestBracket <- 0
 }
-costCounts(reset = TRUE)
+resetCost()
+costCounts <- function() {
+  list(sideCalls = searchCost$sideCalls, sidePoints = searchCost$sidePoints,
+       halvingSteps = searchCost$halvingSteps, longestBracket = searchCost$longestBracket)
+}
+# The counts of run(), a function of no arguments, from zero.
+costOf <- function(run) {
+  resetCost()
+  searchCost$on <- TRUE
+  on.exit(searchCost$on <- FALSE)
+  run()
+  costCounts()
+}
+countSide <- function(calls, points) {
+  searchCost$sideCalls <- searchCost$sideCalls + calls
+  searchCost$sidePoints <- searchCost$sidePoints + points
+}
 
 # A side: sides(x, at), the side at points x of brackets at, counted; and
 # halve(l, u, atLo, tol, at, cap), one bracket halved one point at a time
@@ -102,8 +116,7 @@ costCounts(reset = TRUE)
 side <- function(sides, halve = NULL) {
   force(sides)
   counted <- function(x, at) {
-    searchCost$sideCalls <- searchCost$sideCalls + 1
-    searchCost$sidePoints <- searchCost$sidePoints + length(x)
+    if (searchCost$on) countSide(1, length(x))
     sides(x, at)
   }
   if (is.null(halve)) {
@@ -197,7 +210,7 @@ narrow <- function(b, side, scalarUpTo = scalarBrackets, cap = maxHalvings) {
     }
     b$lo <- lo
     b$hi <- hi
-    countHalvings(halvings, scalar = TRUE)
+    if (searchCost$on) countHalvings(halvings, scalar = TRUE)
     return(b)
   }
   least <- pmax.int(b$tol, 2^-1074)
@@ -231,7 +244,7 @@ narrow <- function(b, side, scalarUpTo = scalarBrackets, cap = maxHalvings) {
     u[changed] <- x[changed]
     l[!changed] <- x[!changed]
   }
-  countHalvings(steps)
+  if (searchCost$on) countHalvings(steps)
   b
 }
 
@@ -243,10 +256,7 @@ countHalvings <- function(steps, scalar = FALSE) {
   searchCost$halvingSteps <- searchCost$halvingSteps + total
   longest <- max(steps)
   if (longest > searchCost$longestBracket) searchCost$longestBracket <- longest
-  if (scalar) {
-    searchCost$sideCalls <- searchCost$sideCalls + total
-    searchCost$sidePoints <- searchCost$sidePoints + total
-  }
+  if (scalar) countSide(total, total)
 }
 
 # narrow() for one bracket whose side at x is value(x) > 0 (up) or < 0, a
@@ -279,10 +289,6 @@ stopSearch <- function(at, cap) {
   stop(structure(class = c("quorvane_search_cap", "error", "condition"),
                  list(message = sprintf("a bracket took more than %d halvings", cap),
                       call = NULL, at = at)))
-}
-
-.onLoad <- function(libname, pkgname) {
-  checkSearchConstants() # nocov
 }
 
 # yes where cond, else no, each recycled to cond's length: ifelse() for

@@ -204,8 +204,7 @@ newtonBrackets <- function(b, a, shape, side, scalarUpTo = scalarBrackets) {
                      level[i])
       x[open[i]] <- e[1L]
       # each step a side call of one point
-      searchCost$sideCalls <- searchCost$sideCalls + e[2L]
-      searchCost$sidePoints <- searchCost$sidePoints + e[2L]
+      if (searchCost$on) countSide(e[2L], e[2L])
     }
   } else {
     x <- newtonPasses(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
@@ -285,8 +284,7 @@ snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
 # how), each step on those still open: x with each settled point filled in.
 newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
   for (i in seq_len(newtonLimit)) {
-    searchCost$sideCalls <- searchCost$sideCalls + 1
-    searchCost$sidePoints <- searchCost$sidePoints + length(z)
+    if (searchCost$on) countSide(1, length(z))
     d1 <- z - c1
     d2 <- z - c2
     a1 <- lw1 - (d1 * d1) / w1

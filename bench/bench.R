@@ -173,9 +173,7 @@ against <- list(
 beside <- do.call(rbind, lapply(against, function(k) {
   t <- sideBySide(k$f, k$g, k$n)
   # the search's own counts, which do not move with the machine
-  quorvane:::costCounts(reset = TRUE)
-  k$f()
-  counts <- quorvane:::costCounts()
+  counts <- quorvane:::costOf(k$f)
   data.frame(call = k$what, us = t[1] * 1e6, against = k$than,
              `against us` = t[2] * 1e6, ratio = t[1] / t[2],
              `side calls` = counts$sideCalls, halvings = counts$halvingSteps,

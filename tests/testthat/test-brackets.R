@@ -62,15 +62,17 @@ test_that("every bracket ends within the stated halvings, and past its cap is an
   at <- c(5e-324, 1e-310, 1e-300, 1e-10, 1, 3, 1e10, 1e300, big / 2, big, -5e-324, -1, -1e300)
   starts <- list(c(-big, big), c(0, big), c(5e-324, big))
   changes <- function(x, k) x >= at[k]
+  got <- NULL
   for (path in c(0, Inf)) {
     for (range in starts) {
       inRange <- which(at > range[1] & at <= range[2])
       b <- quorvane:::bracket(rep(range[1], length(inRange)), rep(range[2], length(inRange)),
                               FALSE, 0, inRange)
-      quorvane:::costCounts(reset = TRUE)
-      got <- quorvane:::narrow(b, quorvane:::side(changes), scalarUpTo = path)
+      cost <- quorvane:::costOf(function() {
+        got <<- quorvane:::narrow(b, quorvane:::side(changes), scalarUpTo = path)
+      })
       expect_identical(got$hi, at[inRange])
-      expect_lte(quorvane:::costCounts()$longestBracket, quorvane:::boundHalvings)
+      expect_lte(cost$longestBracket, quorvane:::boundHalvings)
     }
   }
   b <- quorvane:::bracket(0, big, FALSE, 0, 4L)
@@ -101,11 +103,7 @@ test_that("past the cap, the call stops with an internal error naming the set", 
 })
 
 test_that("the searches' cost is counted, and bounded on the known and the hardest inputs", {
-  cost <- function(fun, args) {
-    quorvane:::costCounts(reset = TRUE)
-    do.call(fun, unname(args))
-    quorvane:::costCounts()
-  }
+  cost <- function(fun, args) quorvane:::costOf(function() do.call(fun, unname(args)))
   slowest <- list(alpha = 0.76959816760557898, offset = -0.14395133964717388,
                   scale = 0.18983492091916759, shift = 0.70879078935831785,
                   drift = -0.84256209866143761, step = 0.12611665304284544,
