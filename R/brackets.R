@@ -108,24 +108,39 @@ countSide <- function(calls, points) {
   searchCost$sidePoints <- searchCost$sidePoints + points
 }
 
-# A side: sides(x, at), the side at points x of brackets at, counted; and
-# halve(l, u, atLo, tol, at, cap), one bracket halved one point at a time
-# where R's cost per call, not per element, dominates: c(lo, hi,
-# halvings), halvings NA past cap (by default halveOne() on sides()). Both
-# take the same points.
-side <- function(sides, halve = NULL) {
-  force(sides)
-  counted <- function(x, at) {
-    if (searchCost$on) countSide(1, length(x))
-    sides(x, at)
-  }
-  if (is.null(halve)) {
-    halve <- function(l, u, atLo, tol, at, cap) {
-      halveOne(l, u, atLo, tol, cap, function(x) sides(x, at), TRUE)
-    }
-  }
-  attr(counted, "halve") <- halve
-  counted
+# A side is a plain value: list(kind, ...) with what its kind needs, and
+# sideAt(side, x, at) the side (TRUE or FALSE) at points x of brackets at.
+# The kinds: "bound", the bound above alpha (boundSide(), crossings.R);
+# "bend", "slope" and "fall", the dip's h functions below or above 0
+# (dip.R); "nan", a term's NaN points (nanSide(), stretches.R); "past",
+# points at or past an edge of their own (the tests' fixture).
+sideAt <- function(side, x, at) {
+  if (searchCost$on) countSide(1, length(x))
+  switch(side$kind,
+         bound = testsAbove(boundFromShape(x, side$shape, at, side$dropped), side$alpha[at]),
+         bend = {
+           pairs <- side$pairs
+           g <- hBend(x, pairs$ca[at], pairs$cb[at], pairs$curve[at])
+           !is.na(g) & g < 0
+         },
+         slope = {
+           pairs <- side$pairs
+           g <- hSlope(x, pairs$ca[at], pairs$cb[at], pairs$wa[at], pairs$wb[at])
+           !is.na(g) & g > 0
+         },
+         fall = {
+           pairs <- side$pairs
+           g <- hValue(x, pairs$ca[at], pairs$cb[at], pairs$ra[at], pairs$rb[at], pairs$k0[at])
+           !is.na(g) & g < 0
+         },
+         nan = {
+           # the bound's own first two operations on the term, so the same bits
+           d <- x - side$centre[at]
+           d2 <- d * d
+           w <- side$w[at]
+           (w == 0 & d2 == 0) | (w == Inf & d2 == Inf)
+         },
+         past = x >= side$edge[at])
 }
 
 bracket <- function(lo, hi, atLo, tol, at) {
@@ -142,87 +157,66 @@ narrowSome <- function(b, which, side, tol) {
   b
 }
 
-# The point each bracket [l, u] is cut at, with `least` the smallest width
-# that counts (tol, or the smallest double): its midpoint, or where it
-# spans more than wideRatio on one side of 0, its geometric midpoint
-# (from `least` where l is 0), or 0 where it spans 0. Vectorised; the
-# one-bracket loops (halveOne(), halveBound()) take the same points.
-cutPoints <- function(l, u, least) {
-  x <- ((u - l) * 0.5) + l
-  wide <- which((u > wideRatio * l & u > wideRatio * least) |
-                  (l < wideRatio * u & l < -wideRatio * least))
-  if (!length(wide)) return(x)
-  lw <- l[wide]
-  uw <- u[wide]
-  fw <- least[wide]
-  v <- numeric(length(wide))
-  pos <- lw >= 0
-  b <- pmax.int(lw[pos], fw[pos])
-  v[pos] <- exp(log(b) + (log(uw[pos]) - log(b)) * 0.5)
-  neg <- !pos & uw <= 0
-  b <- pmax.int(-uw[neg], fw[neg])
-  v[neg] <- -exp(log(-lw[neg]) - (log(-lw[neg]) - log(b)) * 0.5)
-  x[wide] <- v
+# The cut rule, in two parts. cutsWide(): whether each bracket [l, u] is
+# cut geometrically, with `least` the smallest width that counts (tol, or
+# the smallest double): where it spans more than wideRatio on one side of
+# 0, or reaches farther than wideRatio * least across 0. wideCuts(): where
+# those brackets are cut, their geometric midpoint (from `least` where l
+# is 0), or 0 across 0. Every other bracket is cut at its midpoint. Once a
+# bracket is not wide, no bracket inside it is (on one side of 0,
+# u <= wideRatio * max(l, least) only tightens as l rises and u falls;
+# across 0 it is not wide only within wideRatio * least of 0), so a loop
+# may stop asking once none is. The cut needs no clamp: the geometric mean
+# of ends a factor of 4 or more apart lies well inside them.
+cutsWide <- function(l, u, least) {
+  (u > wideRatio * l & u > wideRatio * least) | (l < wideRatio * u & l < -wideRatio * least)
+}
+wideCuts <- function(l, u, least) {
+  x <- numeric(length(l))
+  pos <- l >= 0
+  if (any(pos)) {
+    lp <- l[pos]
+    b <- pmax.int(lp, least[pos])
+    x[pos] <- exp(log(b) + (log(u[pos]) - log(b)) * 0.5)
+  }
+  neg <- !pos & u <= 0
+  if (any(neg)) {
+    un <- -u[neg]
+    b <- pmax.int(un, least[neg])
+    x[neg] <- -exp(log(-l[neg]) - (log(-l[neg]) - log(b)) * 0.5)
+  }
   x
 }
-# cutPoints() for one bracket, where it is wide: its geometric midpoint
-# (0 across 0), or NA where it spans no more than wideRatio, where the
-# arithmetic midpoint serves. Once a bracket is not wide, no bracket inside
-# it is (on one side of 0, u <= wideRatio * max(l, least) only tightens as
-# l rises and u falls; across 0 it is not wide only within wideRatio *
-# least of 0), so the one-bracket loops stop asking. The cut needs no
-# clamp: the geometric mean of ends a factor of 4 or more apart lies well
-# inside them.
-wideCut <- function(l, u, least) {
-  if (l >= 0) {
-    if (!(u > wideRatio * l && u > wideRatio * least)) return(NA_real_)
-    b <- if (l > least) l else least
-    exp(log(b) + (log(u) - log(b)) * 0.5)
-  } else if (u <= 0) {
-    if (!(l < wideRatio * u && l < -wideRatio * least)) return(NA_real_)
-    b <- if (-u > least) -u else least
-    -exp(log(-l) - (log(-l) - log(b)) * 0.5)
-  } else if (u > wideRatio * least || l < -wideRatio * least) {
-    0
-  } else {
-    NA_real_
-  }
-}
+
+# The cap on one bracket's halvings: maxHalvings, or the option
+# quorvane.halvingCap, read once a search, which a test lowers to reach it.
+halvingCap <- function() getOption("quorvane.halvingCap", maxHalvings)
 
 # Halves brackets b on side `side` until each is at most b$tol wide or its
-# ends are neighbouring doubles; returns b with lo and hi narrowed. Up to
-# `scalarUpTo` brackets are halved one by one (halveOne()), through the
-# same points. More than `cap` halvings is an internal error (stopSearch()).
-narrow <- function(b, side, scalarUpTo = scalarBrackets, cap = maxHalvings) {
+# ends are neighbouring doubles; returns b with lo and hi narrowed. Every
+# search halves here, all its open brackets at once: a bracket's points
+# depend on that bracket alone, so the same bracket always gives the same
+# bits, however many are halved beside it. More than `cap` halvings is an
+# internal error (stopSearch()).
+narrow <- function(b, side, cap = halvingCap()) {
   n <- length(b$lo)
   if (!n) return(b)
-  if (n <= scalarUpTo) {
-    halve <- attr(side, "halve")
-    lo <- b$lo
-    hi <- b$hi
-    halvings <- integer(n)
-    for (i in seq_len(n)) {
-      e <- halve(lo[i], hi[i], b$atLo[i], b$tol[i], b$at[i], cap)
-      if (is.na(e[3L])) stopSearch(b$at[i], cap)
-      lo[i] <- e[1L]
-      hi[i] <- e[2L]
-      halvings[i] <- e[3L]
-    }
-    b$lo <- lo
-    b$hi <- hi
-    if (searchCost$on) countHalvings(halvings, scalar = TRUE)
-    return(b)
-  }
-  least <- pmax.int(b$tol, 2^-1074)
+  least <- pmax.int(b$tol, smallestDouble)
   open <- seq_len(n)
   l <- b$lo
   u <- b$hi
   tol <- b$tol
   at <- b$at
   atLo <- b$atLo
-  steps <- 0L
+  anyWide <- TRUE
+  halvings <- 0L
   repeat {
-    x <- cutPoints(l, u, least)
+    x <- ((u - l) * 0.5) + l
+    if (anyWide) {
+      wide <- cutsWide(l, u, least)
+      anyWide <- any(wide)
+      if (anyWide) x[wide] <- wideCuts(l[wide], u[wide], least[wide])
+    }
     still <- u - l > tol & x > l & x < u
     if (!all(still)) {
       done <- open[!still]
@@ -238,48 +232,21 @@ narrow <- function(b, side, scalarUpTo = scalarBrackets, cap = maxHalvings) {
       at <- at[still]
       atLo <- atLo[still]
     }
-    steps <- steps + 1L
-    if (steps > cap) stopSearch(at[1L], cap)
-    changed <- side(x, at) != atLo
+    halvings <- halvings + 1L
+    if (halvings > cap) stopSearch(at[1L], cap)
+    changed <- sideAt(side, x, at) != atLo
     u[changed] <- x[changed]
     l[!changed] <- x[!changed]
   }
-  if (searchCost$on) countHalvings(steps)
+  if (searchCost$on) countHalvings(halvings)
   b
 }
 
-# A vector loop's steps, or the halvings of each bracket of a scalar loop,
-# counted; a scalar loop's side calls, one point each, are counted here
-# too.
-countHalvings <- function(steps, scalar = FALSE) {
-  total <- sum(steps)
-  searchCost$halvingSteps <- searchCost$halvingSteps + total
-  longest <- max(steps)
-  if (longest > searchCost$longestBracket) searchCost$longestBracket <- longest
-  if (scalar) countSide(total, total)
-}
-
-# narrow() for one bracket whose side at x is value(x) > 0 (up) or < 0, a
-# NaN on the other side (a logical value is its own side with up): c(lo,
-# hi, halvings), halvings NA past cap. One call a point, of a function of
-# x alone (dip.R's h functions, made for one pair).
-# halveBound() repeats this loop with the bound written in: a call a point
-# would cost as much as the arithmetic. Change both together;
-# test-brackets.R holds each to the vector loop's points.
-halveOne <- function(l, u, atLo, tol, cap, value, up) {
-  least <- if (tol < 2^-1074) 2^-1074 else tol
-  halvings <- 0L
-  wide <- TRUE
-  repeat {
-    x <- ((u - l) * 0.5) + l
-    if (wide && !is.na(cut <- wideCut(l, u, least))) x <- cut else wide <- FALSE
-    if (!(u - l > tol && x > l && x < u)) break
-    halvings <- halvings + 1L
-    if (halvings > cap) return(c(l, u, NA))
-    g <- value(x)
-    if ((!is.na(g) && (if (up) g > 0 else g < 0)) != atLo) u <- x else l <- x
-  }
-  c(l, u, halvings)
+# A loop's halvings, counted: its steps, each of which halves every open
+# bracket, and the most one bracket took.
+countHalvings <- function(halvings) {
+  searchCost$halvingSteps <- searchCost$halvingSteps + halvings
+  if (halvings > searchCost$longestBracket) searchCost$longestBracket <- halvings
 }
 
 # A halving that ran past its cap: a fault of the search, never of the

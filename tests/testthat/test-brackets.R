@@ -1,38 +1,40 @@
-test_that("brackets halved one by one take the points of brackets halved at once", {
+# Brackets b halved one at a time, as a search with one open bracket
+# halves it.
+narrowEach <- function(b, side) {
+  for (i in seq_along(b$lo)) {
+    one <- quorvane:::narrow(quorvane:::bracket(b$lo[i], b$hi[i], b$atLo[i], b$tol[i], b$at[i]),
+                             side)
+    b$lo[i] <- one$lo
+    b$hi[i] <- one$hi
+  }
+  b
+}
+
+test_that("a bracket takes the same points, halved alone or beside others", {
   # brackets wide in magnitude (cut geometrically), across 0, negative, and
   # ordinary, to 2^-34 and to neighbouring doubles, at the worked values
   lo <- c(0, 2.5, -5, -1e300, 1e-300, 1.9, 0.25, 3)
   hi <- c(.Machine$double.xmax, 1e300, 3, 1.9, 1.9, 2, 3, 1e9)
   atLo <- c(TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, FALSE)
-  a <- lapply(c(worked, without = 0L), rep, length(lo))
-  side <- quorvane:::boundSide(a)
+  a <- lapply(worked, rep, length(lo))
+  shape <- quorvane:::boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span,
+                                      terms = TRUE)
+  side <- quorvane:::boundSide(a$alpha, shape, integer(length(lo)))
   for (tol in c(2^-34, 0)) {
     b <- quorvane:::bracket(lo, hi, atLo, tol, seq_along(lo))
-    expect_identical(quorvane:::narrow(b, side, scalarUpTo = Inf),
-                     quorvane:::narrow(b, side, scalarUpTo = 0), label = paste("tol", tol))
+    expect_identical(narrowEach(b, side), quorvane:::narrow(b, side), label = paste("tol", tol))
   }
-  # a flat term's NaN, above alpha = 1 (the bound's cap), past a spike left out
-  flat <- list(alpha = 1, offset = 0, scale = 1e160, shift = 3, drift = -1e160, step = 1,
-               span = 1, without = 1L)
-  b <- quorvane:::bracket(1e160, 1e300, FALSE, 0, 1L)
-  expect_identical(quorvane:::narrow(b, quorvane:::boundSide(flat), scalarUpTo = Inf),
-                   quorvane:::narrow(b, quorvane:::boundSide(flat), scalarUpTo = 0))
   # the dip's sides, on the known dip that only the search for the minimum finds
   pairs <- list(ca = 0.3, cb = 1.4, wa = 0.05, wb = 0.08)
   pairs <- c(pairs, list(ra = sqrt(pairs$wa), rb = sqrt(pairs$wb), curve = 1 / 0.08 - 1 / 0.05,
                          k0 = log(1) - log(0.05) - log(3) + log(0.08)))
+  pairs <- lapply(pairs, rep, 2)
   for (make in list(quorvane:::bendSide, quorvane:::slopeSide, quorvane:::fallSide)) {
-    b <- quorvane:::bracket(0.3, 1.4, TRUE, 0, 1L)
     s <- make(pairs)
-    b$atLo <- s(0.3 + 1e-9, 1L)
-    expect_identical(quorvane:::narrow(b, s, scalarUpTo = Inf), quorvane:::narrow(b, s, scalarUpTo = 0))
+    b <- quorvane:::bracket(c(0.3, 0.3), c(1.4, 1.0), TRUE, c(0, 2^-20), 1:2)
+    b$atLo <- quorvane:::sideAt(s, c(0.3, 0.3) + 1e-9, 1:2)
+    expect_identical(narrowEach(b, s), quorvane:::narrow(b, s))
   }
-  # with 8 and 16 brackets both paths are forced, whatever the cutoff
-  many <- rep(seq_along(lo), 2)
-  b <- quorvane:::bracket(lo[many], hi[many], atLo[many], 0, many)
-  a16 <- lapply(a, rep, 2)
-  expect_identical(quorvane:::narrow(b, quorvane:::boundSide(a16), scalarUpTo = Inf),
-                   quorvane:::narrow(b, quorvane:::boundSide(a16), scalarUpTo = 0))
 })
 
 test_that("Newton's steps one by one take the points of the steps at once", {
@@ -46,8 +48,8 @@ test_that("Newton's steps one by one take the points of the steps at once", {
   top <- pmax(s$shape$c1[sets], s$shape$c2[sets])
   b <- quorvane:::bracket(c(top, top * 0), c(top + 60, top), rep(c(TRUE, FALSE), each = length(sets)),
                           0, c(sets, sets))
-  one <- quorvane:::newtonBrackets(b, s$a, s$shape, s$side, scalarUpTo = Inf)
-  expect_identical(one, quorvane:::newtonBrackets(b, s$a, s$shape, s$side, scalarUpTo = 0))
+  one <- quorvane:::newtonBrackets(b, s, scalarUpTo = Inf)
+  expect_identical(one, quorvane:::newtonBrackets(b, s, scalarUpTo = 0))
   expect_gt(sum(one$settled), 5)
   # the grid snap takes a settled bracket's hi untested: the point it tests
   settled <- one$settled
@@ -61,40 +63,26 @@ test_that("every bracket ends within the stated halvings, and past its cap is an
   big <- .Machine$double.xmax
   at <- c(5e-324, 1e-310, 1e-300, 1e-10, 1, 3, 1e10, 1e300, big / 2, big, -5e-324, -1, -1e300)
   starts <- list(c(-big, big), c(0, big), c(5e-324, big))
-  changes <- function(x, k) x >= at[k]
+  changes <- list(kind = "past", edge = at)
   got <- NULL
-  for (path in c(0, Inf)) {
-    for (range in starts) {
-      inRange <- which(at > range[1] & at <= range[2])
-      b <- quorvane:::bracket(rep(range[1], length(inRange)), rep(range[2], length(inRange)),
-                              FALSE, 0, inRange)
-      cost <- quorvane:::costOf(function() {
-        got <<- quorvane:::narrow(b, quorvane:::side(changes), scalarUpTo = path)
-      })
-      expect_identical(got$hi, at[inRange])
-      expect_lte(cost$longestBracket, quorvane:::boundHalvings)
-    }
+  for (range in starts) {
+    inRange <- which(at > range[1] & at <= range[2])
+    b <- quorvane:::bracket(rep(range[1], length(inRange)), rep(range[2], length(inRange)),
+                            FALSE, 0, inRange)
+    cost <- quorvane:::costOf(function() got <<- quorvane:::narrow(b, changes))
+    expect_identical(got$hi, at[inRange])
+    expect_lte(cost$longestBracket, quorvane:::boundHalvings)
   }
   b <- quorvane:::bracket(0, big, FALSE, 0, 4L)
-  for (path in c(0, Inf)) {
-    err <- tryCatch(quorvane:::narrow(b, quorvane:::side(changes), scalarUpTo = path, cap = 5L),
-                    error = identity)
-    expect_s3_class(err, "quorvane_search_cap")
-    expect_identical(err$at, 4L)
-  }
+  err <- tryCatch(quorvane:::narrow(b, changes, cap = 5L), error = identity)
+  expect_s3_class(err, "quorvane_search_cap")
+  expect_identical(err$at, 4L)
   # the search's constants keep their relations
   expect_true(quorvane:::checkSearchConstants())
 })
 
 test_that("past the cap, the call stops with an internal error naming the set", {
-  ns <- asNamespace("quorvane")
-  cap <- ns$maxHalvings
-  unlockBinding("maxHalvings", ns)
-  assign("maxHalvings", 3L, envir = ns)
-  withr::defer({
-    assign("maxHalvings", cap, envir = ns)
-    lockBinding("maxHalvings", ns)
-  })
+  withr::local_options(quorvane.halvingCap = 3L)
   # alpha 0: its crossing, where exp() underflows, is halved
   err <- tryCatch(exceedanceIntervals(0, 0.3, 0.7, c(0.2, 0.2), 0.1, 0.5, c(1.1, 11)),
                   error = identity)
@@ -179,8 +167,8 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
 
 test_that("h'' of equal spreads adds no bend, even where p q overflows", {
   # curve = 0: 2 (p q) (p q 0) is NaN where p q is Inf; h'' is (p - q)(p + q)
-  bend <- quorvane:::hBend(c(-1e200, 0), c(1e200, 4), 0)
-  expect_identical(bend(c(0, 1)), c(0, (1 - 3) * (1 + 3)))
+  expect_identical(quorvane:::hBend(c(0, 1), c(-1e200, 0), c(1e200, 4), 0),
+                   c(0, (1 - 3) * (1 + 3)))
   # a curve that is not 0 keeps its term, Inf included
-  expect_identical(quorvane:::hBend(-1e200, 1e200, 1)(0), Inf)
+  expect_identical(quorvane:::hBend(0, -1e200, 1e200, 1), Inf)
 })
