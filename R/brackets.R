@@ -55,6 +55,10 @@ newtonTolerance <- 2^-40
 # R's cost per operation, not per element, dominates. Both loops take the
 # same points, so a set's brackets never depend on what is searched beside.
 scalarBrackets <- 8L
+# The far point lies this factor beyond each term's reach of alpha / 2, so
+# that where both terms reach it together the bound is still below alpha
+# after rounding.
+farMargin <- 1 + 1e-6
 # A bracket spanning more than this factor on one side of 0 is cut
 # geometrically.
 wideRatio <- 4
@@ -264,4 +268,29 @@ either <- function(cond, yes, no) {
   out <- rep_len(no, length(cond))
   out[cond] <- rep_len(yes, length(cond))[cond]
   out
+}
+
+# The search as the tests reach it (helper-stretches.R takes it once), so
+# that no test names the internals one by one: brackets and their halving
+# on a side, the sets classified, the tested points and the far point of
+# parameter sets (lists of vectors of one length, converted as the
+# exported functions convert them), the costs of a run, and the constants
+# the tests hold the search to.
+searchInterface <- function() {
+  classify <- function(args) classifySets(lapply(args, as.double))
+  list(
+    bracket = bracket, narrow = narrow, sideAt = sideAt, boundSide = boundSide,
+    bendSide = bendSide, slopeSide = slopeSide, fallSide = fallSide, hBend = hBend,
+    classify = classify, newtonBrackets = newtonBrackets, snapCrossings = snapCrossings,
+    testedPoints = function(args) {
+      s <- classify(args)
+      testedPoints(s$a, s$shape, s$on1, s$on2, s$searched, s$side)
+    },
+    farPoints = function(args) {
+      s <- classify(args)
+      z <- farPoint(s$shape, s$on1, s$on2, s$a, s$searched)
+      list(z = z, above = sideAt(s$side, z, s$searched))
+    },
+    costOf = costOf, boundHalvings = boundHalvings, checkSearchConstants = checkSearchConstants
+  )
 }

@@ -210,7 +210,7 @@ testedPoints <- function(a, shape, on1, on2, searched, side) {
 farPoint <- function(shape, on1, on2, a, sets) {
   alpha <- a$alpha[sets]
   reach <- function(on, centre, w, weight) {
-    z <- centre[sets] + sqrt(w[sets] * log(2 * weight / alpha)) * (1 + 1e-6)
+    z <- centre[sets] + sqrt(w[sets] * log(2 * weight / alpha)) * farMargin
     z[!on[sets]] <- -Inf
     z
   }

@@ -2,7 +2,7 @@
 # halves it.
 narrowEach <- function(b, side) {
   for (i in seq_along(b$lo)) {
-    one <- quorvane:::narrow(quorvane:::bracket(b$lo[i], b$hi[i], b$atLo[i], b$tol[i], b$at[i]),
+    one <- searchParts$narrow(searchParts$bracket(b$lo[i], b$hi[i], b$atLo[i], b$tol[i], b$at[i]),
                              side)
     b$lo[i] <- one$lo
     b$hi[i] <- one$hi
@@ -17,23 +17,23 @@ test_that("a bracket takes the same points, halved alone or beside others", {
   hi <- c(.Machine$double.xmax, 1e300, 3, 1.9, 1.9, 2, 3, 1e9)
   atLo <- c(TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, FALSE)
   a <- lapply(worked, rep, length(lo))
-  shape <- quorvane:::boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span,
+  shape <- boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span,
                                       terms = TRUE)
-  side <- quorvane:::boundSide(a$alpha, shape, integer(length(lo)))
+  side <- searchParts$boundSide(a$alpha, shape, integer(length(lo)))
   for (tol in c(2^-34, 0)) {
-    b <- quorvane:::bracket(lo, hi, atLo, tol, seq_along(lo))
-    expect_identical(narrowEach(b, side), quorvane:::narrow(b, side), label = paste("tol", tol))
+    b <- searchParts$bracket(lo, hi, atLo, tol, seq_along(lo))
+    expect_identical(narrowEach(b, side), searchParts$narrow(b, side), label = paste("tol", tol))
   }
   # the dip's sides, on the known dip that only the search for the minimum finds
   pairs <- list(ca = 0.3, cb = 1.4, wa = 0.05, wb = 0.08)
   pairs <- c(pairs, list(ra = sqrt(pairs$wa), rb = sqrt(pairs$wb), curve = 1 / 0.08 - 1 / 0.05,
                          k0 = log(1) - log(0.05) - log(3) + log(0.08)))
   pairs <- lapply(pairs, rep, 2)
-  for (make in list(quorvane:::bendSide, quorvane:::slopeSide, quorvane:::fallSide)) {
+  for (make in list(searchParts$bendSide, searchParts$slopeSide, searchParts$fallSide)) {
     s <- make(pairs)
-    b <- quorvane:::bracket(c(0.3, 0.3), c(1.4, 1.0), TRUE, c(0, 2^-20), 1:2)
-    b$atLo <- quorvane:::sideAt(s, c(0.3, 0.3) + 1e-9, 1:2)
-    expect_identical(narrowEach(b, s), quorvane:::narrow(b, s))
+    b <- searchParts$bracket(c(0.3, 0.3), c(1.4, 1.0), TRUE, c(0, 2^-20), 1:2)
+    b$atLo <- searchParts$sideAt(s, c(0.3, 0.3) + 1e-9, 1:2)
+    expect_identical(narrowEach(b, s), searchParts$narrow(b, s))
   }
 })
 
@@ -43,19 +43,19 @@ test_that("Newton's steps one by one take the points of the steps at once", {
   cases <- rbind(stretchCases(12, 71), extremeStretchCases(12, 72),
                  data.frame(alpha = 0.05, offset = 0, scale = 0, shift = 3, drift = -0.7,
                             step = 0.5, span = 1.1))
-  s <- quorvane:::classifySets(lapply(as.list(cases), as.double))
+  s <- searchParts$classify(as.list(cases))
   sets <- s$searched
   top <- pmax(s$shape$c1[sets], s$shape$c2[sets])
-  b <- quorvane:::bracket(c(top, top * 0), c(top + 60, top), rep(c(TRUE, FALSE), each = length(sets)),
+  b <- searchParts$bracket(c(top, top * 0), c(top + 60, top), rep(c(TRUE, FALSE), each = length(sets)),
                           0, c(sets, sets))
-  one <- quorvane:::newtonBrackets(b, s, scalarUpTo = Inf)
-  expect_identical(one, quorvane:::newtonBrackets(b, s, scalarUpTo = 0))
+  one <- searchParts$newtonBrackets(b, s, scalarUpTo = Inf)
+  expect_identical(one, searchParts$newtonBrackets(b, s, scalarUpTo = 0))
   expect_gt(sum(one$settled), 5)
   # the grid snap takes a settled bracket's hi untested: the point it tests
   settled <- one$settled
   one$settled <- NULL
-  expect_identical(quorvane:::snapCrossings(one, b$hi, s$side, settled),
-                   quorvane:::snapCrossings(one, b$hi, s$side))
+  expect_identical(searchParts$snapCrossings(one, b$hi, s$side, settled),
+                   searchParts$snapCrossings(one, b$hi, s$side))
 })
 
 test_that("every bracket ends within the stated halvings, and past its cap is an internal error", {
@@ -67,18 +67,18 @@ test_that("every bracket ends within the stated halvings, and past its cap is an
   got <- NULL
   for (range in starts) {
     inRange <- which(at > range[1] & at <= range[2])
-    b <- quorvane:::bracket(rep(range[1], length(inRange)), rep(range[2], length(inRange)),
+    b <- searchParts$bracket(rep(range[1], length(inRange)), rep(range[2], length(inRange)),
                             FALSE, 0, inRange)
-    cost <- quorvane:::costOf(function() got <<- quorvane:::narrow(b, changes))
+    cost <- searchParts$costOf(function() got <<- searchParts$narrow(b, changes))
     expect_identical(got$hi, at[inRange])
-    expect_lte(cost$longestBracket, quorvane:::boundHalvings)
+    expect_lte(cost$longestBracket, searchParts$boundHalvings)
   }
-  b <- quorvane:::bracket(0, big, FALSE, 0, 4L)
-  err <- tryCatch(quorvane:::narrow(b, changes, cap = 5L), error = identity)
+  b <- searchParts$bracket(0, big, FALSE, 0, 4L)
+  err <- tryCatch(searchParts$narrow(b, changes, cap = 5L), error = identity)
   expect_s3_class(err, "quorvane_search_cap")
   expect_identical(err$at, 4L)
   # the search's constants keep their relations
-  expect_true(quorvane:::checkSearchConstants())
+  expect_true(searchParts$checkSearchConstants())
 })
 
 test_that("past the cap, the call stops with an internal error naming the set", {
@@ -91,7 +91,7 @@ test_that("past the cap, the call stops with an internal error naming the set", 
 })
 
 test_that("the searches' cost is counted, and bounded on the known and the hardest inputs", {
-  cost <- function(fun, args) quorvane:::costOf(function() do.call(fun, unname(args)))
+  cost <- function(fun, args) searchParts$costOf(function() do.call(fun, unname(args)))
   slowest <- list(alpha = 0.76959816760557898, offset = -0.14395133964717388,
                   scale = 0.18983492091916759, shift = 0.70879078935831785,
                   drift = -0.84256209866143761, step = 0.12611665304284544,
@@ -146,7 +146,7 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     label <- deparse(case$args[c(1, 4, 7)])
     expect_lte(got$sideCalls, case$calls, label = label)
     expect_lte(got$halvingSteps, case$halvings, label = label)
-    expect_lte(got$longestBracket, quorvane:::boundHalvings, label = label)
+    expect_lte(got$longestBracket, searchParts$boundHalvings, label = label)
     got <- cost(threshold, case$args)
     expect_lte(got$sideCalls, case$tcalls, label = paste("threshold", label))
     expect_lte(got$halvingSteps, case$thalvings, label = paste("threshold", label))
@@ -159,7 +159,7 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
   for (draw in draws) {
     got <- cost(exceedanceIntervals, as.list(draw$sets))
     expect_lte(got$halvingSteps, draw$halvings)
-    expect_lte(got$longestBracket, quorvane:::boundHalvings)
+    expect_lte(got$longestBracket, searchParts$boundHalvings)
     got <- cost(threshold, as.list(draw$sets))
     expect_lte(got$sidePoints, draw$points)
   }
@@ -167,8 +167,37 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
 
 test_that("h'' of equal spreads adds no bend, even where p q overflows", {
   # curve = 0: 2 (p q) (p q 0) is NaN where p q is Inf; h'' is (p - q)(p + q)
-  expect_identical(quorvane:::hBend(c(0, 1), c(-1e200, 0), c(1e200, 4), 0),
+  expect_identical(searchParts$hBend(c(0, 1), c(-1e200, 0), c(1e200, 4), 0),
                    c(0, (1 - 3) * (1 + 3)))
   # a curve that is not 0 keeps its term, Inf included
-  expect_identical(quorvane:::hBend(0, -1e200, 1e200, 1), Inf)
+  expect_identical(searchParts$hBend(0, -1e200, 1e200, 1), Inf)
+})
+
+test_that("the far point tests at most alpha, where both terms reach it together", {
+  # Two equal terms on one centre (shift = offset, drift = 0, one step):
+  # at each term's own reach the bound is alpha to rounding, and the far
+  # point's margin is what keeps it below; drawn where it would not be
+  # without one. Then the worked values and a far bump.
+  cases <- data.frame(alpha = c(1.978792e-04, 6.479753e-02, 3.255476e-07, 0.05, 0.05),
+                      offset = c(0, 0, 0, 0.3, 0.3),
+                      scale = c(2.6140572, 1.3693744, 0.6566196, 0.7, 0.7),
+                      shift = c(0, 0, 0, 0.2, 150), drift = c(0, 0, 0, 0.1, 0.1),
+                      step = c(1, 1, 1, 0.5, 0.5), span = c(1, 1, 1, 1.1, 200))
+  far <- searchParts$farPoints(as.list(cases))
+  expect_false(anyNA(far$z))
+  expect_identical(far$above, logical(nrow(cases)))
+})
+
+test_that("each point is tested once: a centre at 0 is not tested again", {
+  # a centre at 0 exactly (the second, the first, both), beside one that is not
+  cases <- data.frame(alpha = 0.05, offset = c(0.35, 0.3, 0.5, 0.3), scale = c(0.7, 0.5, 0.5, 0.7),
+                      shift = c(0, 0.2, 0, 0.2), drift = c(0.1, 0.5, 0.5, 0.1),
+                      step = c(0.5, 1, 1, 0.5), span = c(1.1, 1, 1, 1.1))
+  points <- searchParts$testedPoints(as.list(cases))
+  expect_identical(nrow(points), nrow(cases))
+  for (i in seq_len(nrow(points))) {
+    tested <- points[i, !is.na(points[i, ])]
+    expect_false(is.unsorted(tested, strictly = TRUE), label = paste("set", i))
+  }
+  expect_identical(sum(points == 0, na.rm = TRUE), nrow(cases))
 })
