@@ -4,21 +4,22 @@
 #   lo, hi  its ends; the side changes between them,
 #   atLo    the side at lo (TRUE or FALSE),
 #   tol     the width at which its halving stops (0: neighbouring doubles),
-#   at      whose side it is: the index that its side function takes.
-# A side (side()) gives the side at points x of brackets at.
-# narrow() halves brackets until each is at most tol wide or its ends are
-# neighbouring doubles. A midpoint that rounds onto an end takes that end's
-# side untested, so hi is always a point on the other side from lo, or the
-# bracket's first hi.
+#   at      whose side it is: the index that its side takes.
+# A side is a plain value, a list of what its kind needs; sideAt() gives
+# the side at points x of brackets at. narrow() halves brackets until each
+# is at most tol wide or its ends are neighbouring doubles. A midpoint that
+# rounds onto an end takes that end's side untested, so hi is always a
+# point on the other side from lo, or the bracket's first hi.
 #
 # Why it ends, and in how many halvings: a bracket on one side of 0 that
 # spans more than a factor of `wideRatio` is cut at its geometric midpoint,
-# which halves the logarithm of that factor (at most 2^11 for doubles, so
-# 11 cuts, 12 from a lo of 0, where the cut starts from the smallest
-# double); one across 0 is cut at 0, once. Past that the bracket spans at
-# most a factor of 4, and an arithmetic midpoint reaches neighbouring
-# doubles within 54 halvings. So every bracket ends within
-# `boundHalvings` halvings; `maxHalvings` caps the loops above that.
+# which halves the logarithm of that factor (at most 2^2098 for doubles,
+# whose base-4 logarithm 1049 takes 11 cuts to reach 1; 12 from a lo of 0,
+# where the cut starts from the smallest double); one across 0 is cut at 0,
+# once. Past that the bracket spans at most a factor of wideRatio, and an
+# arithmetic midpoint reaches neighbouring doubles within 54 halvings. So
+# every bracket ends within `boundHalvings` halvings (provedHalvings(),
+# checked at load); `maxHalvings` caps the loop above that.
 
 # The crossings' accuracy: an edge lies within 1e-10 of a point on the other
 # side. A crossing is halved to `crossingWidth`, then snapped to the first
@@ -63,6 +64,11 @@ farMargin <- 1 + 1e-6
 # geometrically.
 wideRatio <- 4
 # The most halvings one bracket takes (see above), and the loops' cap.
+# checkSearchConstants() derives boundHalvings from wideRatio and the
+# doubles' range: across 0, one cut at 0; from a lo of 0, one cut from the
+# smallest double; then cuts that each halve the logarithm of the factor
+# the bracket spans, from the doubles' whole range to wideRatio; then
+# arithmetic halvings, 52 + log2(wideRatio - 1), to neighbouring doubles.
 boundHalvings <- 67L
 maxHalvings <- 80L
 
@@ -76,9 +82,19 @@ checkSearchConstants <- function() {
     guessNear < guessFar, guessFar < 1,
     criticalWidth < 1, hRounding < criticalWidth,
     scalarBrackets >= 1L, boundHalvings < maxHalvings,
+    boundHalvings == provedHalvings(wideRatio), farMargin > 1,
     newtonTolerance < gridStep, newtonLimit >= 1L, nearCentre > 2^-52, nearCentre < criticalWidth
   )
   invisible(TRUE)
+}
+
+# The halvings that bring any bracket of doubles to neighbouring doubles,
+# for a cut rule that cuts geometrically above a factor of `ratio`.
+provedHalvings <- function(ratio) {
+  # the factor from the smallest double to the largest, as a power of 2
+  range2 <- log2(.Machine$double.xmax) - log2(smallestDouble)
+  geometric <- ceiling(log2(range2 / log2(ratio)))
+  as.integer(1 + (1 + geometric) + (52 + ceiling(log2(ratio - 1))))
 }
 
 # What the searches cost, counted only while searchCost$on is TRUE (costOf()
