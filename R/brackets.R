@@ -21,15 +21,17 @@
 # every bracket ends within `boundHalvings` halvings (provedHalvings(),
 # checked at load); `maxHalvings` caps the loop above that.
 
-# The crossings' accuracy: an edge lies within 1e-10 of a point on the other
-# side. A crossing is halved to `crossingWidth`, then snapped to the first
-# point of the grid of multiples of `gridStep` on its far side; both
-# together stay below 1e-10.
+# The crossings' accuracy: an edge lies within `edgeAccuracy` of a point on
+# the other side. A crossing is halved to `crossingWidth`, then snapped to
+# the first point of the grid of multiples of `gridStep` on its far side;
+# both together stay below edgeAccuracy.
+edgeAccuracy <- 1e-10
 crossingWidth <- 2^-34
 gridStep <- 2^-36
 # Below `gridTop`, doubles are spaced at most gridStep apart (2^16 * 2^-52 =
-# 2^-36), so every grid point is a double; above it crossings go to
-# neighbouring doubles, which are as canonical.
+# 2^-36, 2^-52 being the doubles' relative spacing, .Machine$double.eps), so
+# every grid point is a double; above it crossings go to neighbouring
+# doubles, which are as canonical.
 gridTop <- 2^16
 # Grid points tested above a crossing's lo: its bracket is at most 4 grid
 # steps wide, so the fifth lies past hi.
@@ -76,14 +78,14 @@ maxHalvings <- 80L
 # loads: a change to one that breaks another fails at once.
 checkSearchConstants <- function() {
   stopifnot(
-    crossingWidth + gridStep < 1e-10,
-    gridTop * 2^-52 == gridStep,
+    crossingWidth + gridStep < edgeAccuracy,
+    gridTop * .Machine$double.eps == gridStep,
     gridPoints * gridStep >= crossingWidth + gridStep,
     guessNear < guessFar, guessFar < 1,
     criticalWidth < 1, hRounding < criticalWidth,
     scalarBrackets >= 1L, boundHalvings < maxHalvings,
     boundHalvings == provedHalvings(wideRatio), farMargin > 1,
-    newtonTolerance < gridStep, newtonLimit >= 1L, nearCentre > 2^-52, nearCentre < criticalWidth
+    newtonTolerance < gridStep, newtonLimit >= 1L, nearCentre > .Machine$double.eps, nearCentre < criticalWidth
   )
   invisible(TRUE)
 }

@@ -203,6 +203,7 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   # the grid step holding x, inside the bracket, its ends on either side
   top <- ceiling(x / gridStep) * gridStep
   below <- top - gridStep
+  # short of gridTop, above which snapCrossings() takes no grid point
   tried <- which(!is.na(top) & below >= b$lo & top <= b$hi & top < gridTop - 1)
   if (!length(tried)) return(b)
   nt <- length(tried)

@@ -26,6 +26,11 @@
 # searches in steps and of all its sets in elements.
 
 dblMax <- .Machine$double.xmax
+# How far from its centre a term's NaN points reach: a spike's square
+# (z - centre)^2 is 0 within 2^-537.5 of it (half the smallest double's
+# exponent), a flat term's overflows past sqrt(DBL_MAX).
+spikeReach <- 2^-537.5
+flatReach <- sqrt(dblMax)
 
 # Per parameter set (vectors a$alpha ... a$span of one length, no NA):
 # list(set, from, to), set being the position in a, rows ascending and
@@ -245,8 +250,8 @@ nanSide <- function(centre, w) list(kind = "nan", centre = centre, w = w)
 
 # Brackets b of NaN edges (between 0, a centre and the largest double)
 # cut, before they are halved, around where the edge must lie: a spike's
-# square underflows to 0 within 2^-537.5 of its centre, a flat term's
-# overflows past sqrt(DBL_MAX). Points a fraction guessNear of the guess
+# square underflows to 0 within spikeReach of its centre, a flat term's
+# overflows past flatReach. Points a fraction guessNear of the guess
 # short of it and beyond it are tested, and the bracket becomes the first
 # of the three pieces they cut whose ends' sides differ: the edge is the
 # one change of side in the bracket, so it stays inside whatever the
@@ -254,7 +259,7 @@ nanSide <- function(centre, w) list(kind = "nan", centre = centre, w = w)
 # doubles.
 guessNaNEdges <- function(b, centre, w, side) {
   k <- b$at
-  reach <- either(w[k] == 0, 2^-537.5, sqrt(dblMax))
+  reach <- either(w[k] == 0, spikeReach, flatReach)
   # where rounding puts the guess on the centre, an end, the cuts are on
   # either side of it all the same
   g <- centre[k] - reach
