@@ -47,10 +47,10 @@ guessFar <- 2^-24
 nearCentre <- 2^-48
 # A few doubles of h's largest part: how far rounding may move h.
 hRounding <- 2^-48
-# Newton steps on h from the guess of the dip's deepest point.
-newtonSteps <- 6L
-# The threshold's Newton steps (thresholdSearch.R): at most newtonLimit,
-# settled once a step moves less than newtonTolerance, well inside a grid
+# Newton iterations on h from the guess of the dip's deepest point.
+newtonIterations <- 6L
+# The threshold's Newton iterations (thresholdSearch.R): at most newtonLimit,
+# settled once an iteration moves less than newtonTolerance, well inside a grid
 # step.
 newtonLimit <- 8L
 newtonTolerance <- 2^-40
@@ -102,20 +102,20 @@ provedHalvings <- function(ratio) {
 # What the searches cost, counted only while searchCost$on is TRUE (costOf()
 # turns it on; the bench and the cost tests call it), so that a search that
 # is not measured pays one test a count: evaluations of a side (calls, and
-# points in them), halving steps (one step halves every open bracket) and
+# points in them), halving passes (one pass halves every open bracket) and
 # the most halvings one bracket took.
 searchCost <- new.env(parent = emptyenv())
 searchCost$on <- FALSE
 resetCost <- function() {
   searchCost$sideCalls <- 0
   searchCost$sidePoints <- 0
-  searchCost$halvingSteps <- 0
+  searchCost$halvingPasses <- 0
   searchCost$longestBracket <- 0
 }
 resetCost()
 costCounts <- function() {
   list(sideCalls = searchCost$sideCalls, sidePoints = searchCost$sidePoints,
-       halvingSteps = searchCost$halvingSteps, longestBracket = searchCost$longestBracket)
+       halvingPasses = searchCost$halvingPasses, longestBracket = searchCost$longestBracket)
 }
 # The counts of run(), a function of no arguments, from zero.
 costOf <- function(run) {
@@ -264,10 +264,10 @@ narrow <- function(b, side, cap = halvingCap()) {
   b
 }
 
-# A loop's halvings, counted: its steps, each of which halves every open
+# A loop's halvings, counted: its passes, each of which halves every open
 # bracket, and the most one bracket took.
 countHalvings <- function(halvings) {
-  searchCost$halvingSteps <- searchCost$halvingSteps + halvings
+  searchCost$halvingPasses <- searchCost$halvingPasses + halvings
   if (halvings > searchCost$longestBracket) searchCost$longestBracket <- halvings
 }
 

@@ -108,7 +108,7 @@ guessCrossings <- function(b, s) {
 # falls between two grid points, the first double) whose side differs from
 # lo's, within 1e-10 of a point on lo's side. Where the sides change once
 # near the crossing, that point does not depend on the path that found it.
-# The bracket is first sought by Newton's steps (newtonBrackets()); where
+# The bracket is first sought by Newton's iterations (newtonBrackets()); where
 # they leave it open, it is cut at a guess (guessCrossings()) and halved to
 # crossingWidth. Each bracket's path depends on that bracket alone, so the
 # same bracket always gives the same bits, however many are searched beside
@@ -130,14 +130,14 @@ canonicalCrossings <- function(b, s) {
   snapCrossings(b, far, s$side, settled)
 }
 
-# Brackets b whose crossing Newton's steps place within one grid step:
+# Brackets b whose crossing Newton's iterations place within one grid step:
 # that step, its ends tested, as the bracket (settled = TRUE), the others
-# as they were. The steps are on g(z) = log(bound) - log(alpha), the terms'
+# as they were. The iterations are on g(z) = log(bound) - log(alpha), the terms'
 # logarithms combined so that nothing underflows, from the flank point a
 # term alone crosses at (guessCrossings()), farthest along of those inside
-# the bracket, or the midpoint; a step that leaves the bracket [l, u] that g's sign keeps is
-# replaced by its midpoint. Most crossings settle at the first step (one
-# term dominates there), so each step takes only the brackets still open.
+# the bracket, or the midpoint; an iteration that leaves the bracket [l, u] that g's sign keeps is
+# replaced by its midpoint. Most crossings settle at the first iteration (one
+# term dominates there), so each iteration takes only the brackets still open.
 # Brackets at or above gridTop, and alpha 0, are left to halving. Which
 # terms are searched is s$on1 and s$on2 (classifySets()'s s).
 newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
@@ -194,7 +194,7 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
       e <- newtonOne(z[i], l[i], u[i], way[i], c1[i], w1[i], c2[i], w2[i], lw1[i], lw2[i],
                      level[i])
       x[open[i]] <- e[1L]
-      # each step a side call of one point
+      # each iteration a side call of one point
       if (searchCost$on) countSide(e[2L], e[2L])
     }
   } else {
@@ -222,7 +222,7 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
 # both centres, where the bound only falls, it changes once anywhere), the
 # answer is the same for every such bracket, so that the threshold's own
 # search (thresholdSearch.R) and the stretch search give the same bits.
-# A bracket that Newton's steps settled (`settled`) is one grid step whose
+# A bracket that Newton's iterations settled (`settled`) is one grid step whose
 # hi, its first grid point, has been tested: it is taken untested.
 snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
   b$tol[] <- 0
@@ -237,7 +237,7 @@ snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
   owner <- b$at[small]
   atLo <- b$atLo[small]
   # the first grid point of each, then the rest of those still open at once
-  # (a bracket one grid step wide, as Newton's steps leave it, has one)
+  # (a bracket one grid step wide, as Newton's iterations leave it, has one)
   g <- rep.int(NA_real_, length(small))
   point <- (first + 1) * gridStep
   known <- settled[small]
@@ -272,8 +272,8 @@ snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
   narrowSome(b, small[!ok], side, 0)
 }
 
-# Newton's steps for the open brackets at once (newtonBrackets() says
-# how), each step on those still open: x with each settled point filled in.
+# Newton's iterations for the open brackets at once (newtonBrackets() says
+# how), each iteration on those still open: x with each settled point filled in.
 newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
   for (i in seq_len(newtonLimit)) {
     if (searchCost$on) countSide(1, length(z))
@@ -293,7 +293,7 @@ newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
     onHi <- which(toward < 0)
     u[onHi] <- z[onHi]
     nz <- z + g * total / (2 * (e1 * d1 / w1 + e2 * d2 / w2))
-    # settled before the bracket is asked: a step onto an end of it is fine
+    # settled before the bracket is asked: an iteration onto an end of it is fine
     settled <- !is.na(nz) & abs(nz - z) <= newtonTolerance
     x[open[settled]] <- nz[settled]
     keep <- which(!settled)
@@ -319,7 +319,7 @@ newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
 
 # newtonPasses() for one bracket, in scalars: the same operations on the
 # same operands, so the same point (test-brackets.R holds the two to each
-# other): c(point, steps), the point NA where the steps do not settle.
+# other): c(point, iterations), the point NA where the iterations do not settle.
 # Change both together.
 newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
   for (i in seq_len(newtonLimit)) {

@@ -47,11 +47,11 @@ bendSide <- function(pairs) list(kind = "bend", pairs = pairs)
 slopeSide <- function(pairs) list(kind = "slope", pairs = pairs)
 fallSide <- function(pairs) list(kind = "fall", pairs = pairs)
 
-# For each pair (vectors ca < cb, spreads wa, wb, weights weightA,
-# weightB), a point strictly between the centres that tests at most alpha
+# For each pair (vectors ca < cb, the exponents' denominators wa, wb,
+# weights weightA, weightB), a point strictly between the centres that tests at most alpha
 # (above(z, k): whether pair k's bound exceeds alpha at z), or NA where f
 # has one maximum or its minimum tests above alpha at the neighbouring
-# doubles around it. Every vector here is indexed by pair; each step takes
+# doubles around it. Every vector here is indexed by pair; each stage takes
 # a subset of pairs by their indices.
 dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
   np <- length(ca)
@@ -66,7 +66,7 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
     below <- below[rev.default(seq_along(below))]
     out[k[below]] <<- z[below]
   }
-  # The end of bracket b inside the centres' span: its lo, or its hi where
+  # The end of bracket b strictly between the centres: its lo, or its hi where
   # lo is ca.
   inside <- function(b) {
     x <- b$lo
@@ -77,7 +77,7 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
 
   # 1. Where the dip is likely deepest: where the terms' scaled distances
   # match (written as a weighted sum, so that nothing overflows where the
-  # centres lie far apart) and the midpoint; then the point Newton's steps
+  # centres lie far apart) and the midpoint; then the point Newton's iterations
   # on h reach from the first, f's minimum where the bumps stand apart.
   share <- ra / (ra + rb)
   guess <- ca * (1 - share) + cb * share
@@ -99,16 +99,17 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
   h1 <- function(x, k) hSlope(x, ca[k], cb[k], wa[k], wb[k])
   h2 <- function(x, k) hBend(x, ca[k], cb[k], pairs$curve[k])
   h0 <- function(x, k) hValue(x, ca[k], cb[k], ra[k], rb[k], pairs$k0[k])
-  span <- cb - ca
+  # the centres' distance, which the searches' tolerances are fractions of
+  gap <- cb - ca
   newton <- rep(NA_real_, np)
   newton[open] <- guess[open]
-  for (i in seq_len(newtonSteps)) {
+  for (i in seq_len(newtonIterations)) {
     x <- newton[open]
-    step <- x - h0(x, open) / hDerivative(x, ca[open], cb[open], wa[open], wb[open])
-    step[is.na(step) | !(step > ca[open] & step < cb[open])] <- NA
-    # a step that moves no point (or leaves every one out) repeats itself
-    if (identical(step, x)) break
-    newton[open] <- step
+    moved <- x - h0(x, open) / hDerivative(x, ca[open], cb[open], wa[open], wb[open])
+    moved[is.na(moved) | !(moved > ca[open] & moved < cb[open])] <- NA
+    # an iteration that moves no point (or leaves every one out) repeats itself
+    if (identical(moved, x)) break
+    newton[open] <- moved
   }
   firstBelow(newton[open], open)
   open <- which(is.na(out))
@@ -116,12 +117,12 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
 
   # 2. f's minimum, where there is one, lies in a piece where h falls
   # through 0: [from, to], halved to tol. A small bracket around the last
-  # Newton step holds it where h' < 0 at both ends (so throughout, h' being
+  # Newton iteration holds it where h' < 0 at both ends (so throughout, h' being
   # convex), h > 0 at its left end and h < 0 at its right.
   from <- to <- tol <- rep(NA_real_, np)
   near <- open[!is.na(newton[open])]
-  x1 <- newton[near] - span[near] * criticalWidth
-  x2 <- newton[near] + span[near] * criticalWidth
+  x1 <- newton[near] - gap[near] * criticalWidth
+  x2 <- newton[near] + gap[near] * criticalWidth
   holds <- x1 > ca[near] & x2 < cb[near]
   k <- near[holds]
   # both ends in one call of each: x1 at at1, x2 at at2
@@ -148,7 +149,7 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
     # the bracket's width: where that is still positive there is no dip.
     # Only where neither that nor h'(x) < 0 settles it, the bend goes on to
     # neighbouring doubles.
-    b <- narrow(bracket(ca[maybe], cb[maybe], TRUE, span[maybe] * criticalWidth, maybe),
+    b <- narrow(bracket(ca[maybe], cb[maybe], TRUE, gap[maybe] * criticalWidth, maybe),
                 bendDown)
     bend[maybe] <- inside(b)
     dipping <- !sideAt(slopeUp, bend[maybe], maybe)
@@ -180,7 +181,7 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
     # from 0 than twice that, on one side, h keeps its sign over the
     # bracket and either end serves as the piece's end. Elsewhere the
     # search goes on to neighbouring doubles.
-    z <- narrow(bracket(lo, hi, !right, span[dips] * criticalWidth, dips), slopeUp)
+    z <- narrow(bracket(lo, hi, !right, gap[dips] * criticalWidth, dips), slopeUp)
     ends <- hEnds(z, pairs)
     moves <- 2 * pmax.int(abs(ends$slopeLo), abs(ends$slopeHi)) * (z$hi - z$lo)
     keeps <- (ends$lo > 0) == (ends$hi > 0) &

@@ -22,8 +22,8 @@
 # the dip's minimum (the bend, one zero of h', the zero of h) and four
 # crossings, and each search ends within boundHalvings halvings
 # (brackets.R), or stops with an internal error past maxHalvings. Sets
-# share every halving step, so a block's cost is that of its slowest set's
-# searches in steps and of all its sets in elements.
+# share every halving pass, so a block's cost is that of its slowest set's
+# searches in passes and of all its sets in elements.
 
 dblMax <- .Machine$double.xmax
 # How far from its centre a term's NaN points reach: a spike's square
@@ -231,7 +231,7 @@ farPoint <- function(shape, on1, on2, a, sets) {
 }
 
 # The NaN points of one term of sets `sets` at z >= 0, as rows: a spike
-# (spread 0) is NaN where (z - centre)^2 is 0, a flat term (spread Inf)
+# (denominator w of 0) is NaN where (z - centre)^2 is 0, a flat term (w Inf)
 # where it overflows. Either way the NaN points on each side of the centre
 # are one run, so between 0, the centre and the largest double each
 # change of side is one crossing, narrowed to neighbouring doubles.
@@ -245,7 +245,7 @@ nanRows <- function(sets, centre, w) {
 }
 
 # The side of a term's NaN points (sideAt()), for terms of centres `centre`
-# and spreads `w`.
+# and exponents' denominators `w`.
 nanSide <- function(centre, w) list(kind = "nan", centre = centre, w = w)
 
 # Brackets b of NaN edges (between 0, a centre and the largest double)

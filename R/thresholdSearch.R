@@ -10,7 +10,7 @@
 # below so does the largest double, which is then not tested. The crossing
 # after the last point above is found from the same bracket by the same
 # routine as the stretch search's (canonicalCrossings(), where Newton's
-# steps settle most brackets at once), and that routine's answer depends on
+# iterations settle most brackets at once), and that routine's answer depends on
 # the bracket alone. So no dip and no inner crossing is searched. NaN
 # points of spikes and flat terms are found as the stretch search finds
 # them (nanRows()), and the threshold is the last to of every row.

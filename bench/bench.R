@@ -19,8 +19,8 @@ findZPlainR <- function(alpha, offset, scale, shift, drift, step, span) {
     t1 <- exp((-(d1 * d1)) / (2 * ((s1 * s1) * steps)))
     d2 <- point - (shift + (s2 - offset))
     t2 <- exp((-(d2 * d2)) / (2 * ((s2 * s2) * steps)))
-    sum <- (t2 * steps) + t1
-    tail <- if (!is.na(sum) && 1 < sum) 1 else sum
+    total <- (t2 * steps) + t1
+    tail <- if (!is.na(total) && 1 < total) 1 else total
     if (!is.na(tail) && tail <= alpha) upper <- point else lower <- point
     nxt <- ((upper - lower) * 0.5) + lower
     d <- abs(point - nxt)
@@ -150,7 +150,7 @@ against <- list(
   timedStretches("tiny spread, shift = 1000", at(offset = 0, scale = 1e-15, shift = 1000,
                                                 step = 1, span = 1)),
   timedStretches("dip at alpha", at(shift = 3.8214495776237549, drift = 0)),
-  # the slowest known: a dip that only touches alpha, where Newton's steps
+  # the slowest known: a dip that only touches alpha, where Newton's iterations
   # leave the centres' span, so that every search for the minimum runs,
   # the last to neighbouring doubles, and three of the four crossings are
   # not where one term alone puts them
@@ -176,11 +176,11 @@ beside <- do.call(rbind, lapply(against, function(k) {
   counts <- quorvane:::costOf(k$f)
   data.frame(call = k$what, us = t[1] * 1e6, against = k$than,
              `against us` = t[2] * 1e6, ratio = t[1] / t[2],
-             `side calls` = counts$sideCalls, halvings = counts$halvingSteps,
+             `side calls` = counts$sideCalls, halvings = counts$halvingPasses,
              `longest bracket` = counts$longestBracket, check.names = FALSE)
 }))
 cat("\nThe R functions against the searches they stand beside (fastest of 7 rounds),",
-    "with the stretch search's counts (side calls, halving steps, the most halvings of one bracket):\n\n")
+    "with the stretch search's counts (side calls, halving passes, the most halvings of one bracket):\n\n")
 print(format(beside, digits = 3), row.names = FALSE)
 
 # threshold() on many random ordinary sets, side by side in one run with

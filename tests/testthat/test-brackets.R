@@ -37,7 +37,7 @@ test_that("a bracket takes the same points, halved alone or beside others", {
   }
 })
 
-test_that("Newton's steps one by one take the points of the steps at once", {
+test_that("Newton's iterations one by one take the points of the iterations at once", {
   # falling crossings past each set's centres and rising ones before them,
   # of ordinary and extreme sets, and a spike left out
   cases <- rbind(stretchCases(12, 71), extremeStretchCases(12, 72),
@@ -97,11 +97,11 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                   drift = -0.84256209866143761, step = 0.12611665304284544,
                   span = 1.5593287988701956)
   # counts as measured, with a little room, for exceedanceIntervals() and
-  # threshold() (t...): a search that loses its Newton steps or its
-  # guesses, or halves where it need not, fails here. A Newton step is a
+  # threshold() (t...): a search that loses its Newton iterations or its
+  # guesses, or halves where it need not, fails here. A Newton iteration is a
   # side call (of one point a bracket, where few are searched).
   cases <- list(
-    # the known cases: each crossing settled by Newton's steps
+    # the known cases: each crossing settled by Newton's iterations
     list(args = worked, calls = 8, halvings = 2, tcalls = 8, thalvings = 2),
     list(args = utils::modifyList(worked, list(shift = 40)), calls = 7, halvings = 2,
          tcalls = 4, thalvings = 2),
@@ -145,20 +145,20 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     got <- cost(exceedanceIntervals, case$args)
     label <- deparse(case$args[c(1, 4, 7)])
     expect_lte(got$sideCalls, case$calls, label = label)
-    expect_lte(got$halvingSteps, case$halvings, label = label)
+    expect_lte(got$halvingPasses, case$halvings, label = label)
     expect_lte(got$longestBracket, searchParts$boundHalvings, label = label)
     got <- cost(threshold, case$args)
     expect_lte(got$sideCalls, case$tcalls, label = paste("threshold", label))
-    expect_lte(got$halvingSteps, case$thalvings, label = paste("threshold", label))
+    expect_lte(got$halvingPasses, case$thalvings, label = paste("threshold", label))
   }
-  # many sets share every halving step: 300 random sets take no more steps
+  # many sets share every halving pass: 300 random sets take no more passes
   # than a few of the slowest sets' searches; threshold() tests few points
   # a set
   draws <- list(list(sets = stretchCases(300, 41), halvings = 125, points = 1800),
                 list(sets = extremeStretchCases(300, 42), halvings = 290, points = 10000))
   for (draw in draws) {
     got <- cost(exceedanceIntervals, as.list(draw$sets))
-    expect_lte(got$halvingSteps, draw$halvings)
+    expect_lte(got$halvingPasses, draw$halvings)
     expect_lte(got$longestBracket, searchParts$boundHalvings)
     got <- cost(threshold, as.list(draw$sets))
     expect_lte(got$sidePoints, draw$points)
