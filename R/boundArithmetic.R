@@ -14,7 +14,7 @@ smallestDouble <- 2^-1074
 # that does not depend on z (a set's shape), and the part at z. Every
 # caller runs them: tailBound(), boundArithmetic() (the test suite's
 # reference and the platform check, which passes another platform's
-# exp()), and the stretch search's boundFromShape(). Each
+# exp()), and the stretch search's sideAt(). Each
 # line is one double operation in the compiled core's order and grouping;
 # do not simplify it.
 boundShape <- function(offset, scale, shift, drift, step, span) {
@@ -75,16 +75,3 @@ boundArithmetic <- function(z, offset, scale, shift, drift, step, span,
 # it is at most alpha, so a NaN bound is above. Every caller uses this one
 # test; alpha is never NaN here.
 testsAbove <- function(bound, alpha) is.na(bound) | bound > alpha
-
-# The bound at points z of sets `at`, from the sets' shape (steps, c1,
-# w1, c2, w2 as boundArithmetic(terms = TRUE) gives them), without
-# recomputing at every point what does not depend on z. A spike's term is
-# left out where `dropped` (per set, or NULL for none) says.
-boundFromShape <- function(z, shape, at, dropped = NULL) {
-  # one set: its scalars recycle, element for element the same operands
-  if (length(shape$steps) != 1L) {
-    shape <- list(steps = shape$steps[at], c1 = shape$c1[at], w1 = shape$w1[at],
-                  c2 = shape$c2[at], w2 = shape$w2[at])
-  }
-  boundAt(z, shape, NULL, dropped[at])
-}

@@ -139,7 +139,15 @@ countSide <- function(calls, points) {
 sideAt <- function(side, x, at) {
   if (searchCost$on) countSide(1, length(x))
   switch(side$kind,
-         bound = testsAbove(boundFromShape(x, side$shape, at, side$dropped), side$alpha[at]),
+         bound = {
+           shape <- side$shape
+           # one set: its scalars recycle, element for element the same operands
+           if (length(shape$steps) != 1L) {
+             shape <- list(steps = shape$steps[at], c1 = shape$c1[at], w1 = shape$w1[at],
+                           c2 = shape$c2[at], w2 = shape$w2[at])
+           }
+           testsAbove(boundAt(x, shape, NULL, side$dropped[at]), side$alpha[at])
+         },
          bend = {
            pairs <- side$pairs
            g <- hBend(x, pairs$ca[at], pairs$cb[at], pairs$curve[at])
@@ -257,8 +265,14 @@ narrow <- function(b, side, cap = halvingCap()) {
     halvings <- halvings + 1L
     if (halvings > cap) stopSearch(at[1L], cap)
     changed <- sideAt(side, x, at) != atLo
-    u[changed] <- x[changed]
-    l[!changed] <- x[!changed]
+    # one bracket, the common case of a hard search, without an index:
+    # indexed assignment costs as much as a part of the bound
+    if (length(changed) == 1L) {
+      if (changed) u <- x else l <- x
+    } else {
+      u[changed] <- x[changed]
+      l[!changed] <- x[!changed]
+    }
   }
   if (searchCost$on) countHalvings(halvings)
   b
