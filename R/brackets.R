@@ -54,9 +54,10 @@ newtonIterations <- 6L
 # step.
 newtonLimit <- 8L
 newtonTolerance <- 2^-40
-# Up to this many brackets are halved one by one, in a scalar loop, where
-# R's cost per operation, not per element, dominates. Both loops take the
-# same points, so a set's brackets never depend on what is searched beside.
+# Up to this many brackets' Newton iterations run one by one, in scalars
+# (newtonOne(), crossings.R), where R's cost per operation, not per
+# element, dominates. Both take the same points, so a set's brackets never
+# depend on what is searched beside.
 scalarBrackets <- 8L
 # The far point lies this factor beyond each term's reach of alpha / 2, so
 # that where both terms reach it together the bound is still below alpha
