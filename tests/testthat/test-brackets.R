@@ -201,3 +201,15 @@ test_that("each point is tested once: a centre at 0 is not tested again", {
   }
   expect_identical(sum(points == 0, na.rm = TRUE), nrow(cases))
 })
+
+test_that("the search's side leaves a spike's term out, NaN centre and all", {
+  # a spike as the first term (scale + drift = 0) and as the second
+  # (scale = 0), each centre far out on the other term's flank
+  cases <- data.frame(alpha = 0.05, offset = c(0.3, 0), scale = c(0.5, 0), shift = c(20, 3),
+                      drift = c(-0.5, -0.7), step = 0.5, span = 1.1)
+  s <- searchParts$classify(as.list(cases))
+  expect_identical(s$dropped, c(1L, 2L))
+  centre <- c(s$shape$c1[1], s$shape$c2[2])
+  expect_true(all(is.nan(do.call(tailBound, c(list(centre), unname(as.list(cases[-1])))))))
+  expect_identical(searchParts$sideAt(s$side, centre, 1:2), c(FALSE, FALSE))
+})
