@@ -129,7 +129,7 @@
 #' (`alpha = 0.05`, `offset = 0.3`, `scale = 0.7`, `shift = 0.2`,
 #' `drift = 0.1`, `step = 0.5`, `span = 1.1`) a call tests the bound 12
 #' times, in 7 calls and no halving; the slowest input known, a dip that
-#' only touches `alpha`, in about 180 calls. `make bench` prints these
+#' only touches `alpha`, in about 160 calls. `make bench` prints these
 #' counts beside the cost of one call as a number of [findZ()] searches,
 #' and that of 10,000 sets in one call against calling [findZ()] once per
 #' set.
