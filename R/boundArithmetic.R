@@ -7,14 +7,14 @@
 baseExp <- base::exp
 
 # The smallest positive double, a subnormal: the least tolerance a halving
-# takes, so that a tolerance of 0 still has a logarithm for wideCut().
+# takes, so that a tolerance of 0 still has a logarithm for wideCuts().
 smallestDouble <- 2^-1074
 
 # The bound's arithmetic is written once, in these two functions: the part
 # that does not depend on z (a set's shape), and the part at z. Every
 # caller runs them: tailBound(), boundArithmetic() (the test suite's
 # reference and the platform check, which passes another platform's
-# exp()), and the stretch search's boundFromShape() and halveBound(). Each
+# exp()), and the stretch search's sideAt(). Each
 # line is one double operation in the compiled core's order and grouping;
 # do not simplify it.
 boundShape <- function(offset, scale, shift, drift, step, span) {
@@ -32,11 +32,11 @@ boundShape <- function(offset, scale, shift, drift, step, span) {
 # The capped bound at z from a set's shape, or with `terms` its two terms
 # (the second weighted). `exponential` is another platform's exp() (the
 # platform check's), or NULL for R's: the byte compiler runs base exp()
-# without a call. The stretch search drops a zero-spread term (`without` 1
+# without a call. The stretch search drops a spike's term (`dropped` 1
 # or 2, per element, or NULL for none): it is exactly 0 off its centre,
 # where it is NaN, and its NaN points are rows of their own, so the other
 # term is searched as if alone, with its bits.
-boundAt <- function(z, shape, exponential = NULL, without = NULL, terms = FALSE) {
+boundAt <- function(z, shape, exponential = NULL, dropped = NULL, terms = FALSE) {
   d1 <- z - shape$c1
   # the square negated, then divided
   x1 <- (-(d1 * d1)) / shape$w1
@@ -49,9 +49,9 @@ boundAt <- function(z, shape, exponential = NULL, without = NULL, terms = FALSE)
     t1 <- exponential(x1)
     t2 <- exponential(x2)
   }
-  if (!is.null(without)) {
-    t1[without == 1L] <- 0
-    t2[without == 2L] <- 0
+  if (!is.null(dropped)) {
+    t1[dropped == 1L] <- 0
+    t2[dropped == 2L] <- 0
   }
   if (terms) return(list(first = t1, second = t2 * shape$steps))
   total <- (t2 * shape$steps) + t1
@@ -64,10 +64,10 @@ boundAt <- function(z, shape, exponential = NULL, without = NULL, terms = FALSE)
 # The bound in tailBound()'s argument order; with `terms`, the two terms
 # and the set's shape.
 boundArithmetic <- function(z, offset, scale, shift, drift, step, span,
-                            exp = baseExp, terms = FALSE, without = 0L) {
+                            exp = baseExp, terms = FALSE, dropped = 0L) {
   shape <- boundShape(offset, scale, shift, drift, step, span)
   bound <- boundAt(z, shape, if (!identical(exp, baseExp)) exp,
-                   if (!identical(without, 0L)) without, terms)
+                   if (!identical(dropped, 0L)) dropped, terms)
   if (terms) c(bound, shape) else bound
 }
 
@@ -75,40 +75,3 @@ boundArithmetic <- function(z, offset, scale, shift, drift, step, span,
 # it is at most alpha, so a NaN bound is above. Every caller uses this one
 # test; alpha is never NaN here.
 testsAbove <- function(bound, alpha) is.na(bound) | bound > alpha
-
-# The bound at points z of sets `at`, from the sets' shape (steps, c1,
-# w1, c2, w2 as boundArithmetic(terms = TRUE) gives them), without
-# recomputing at every point what does not depend on z. A spike is left
-# out where `without` (per set, or NULL for none) says.
-boundFromShape <- function(z, shape, at, without = NULL) {
-  # one set: its scalars recycle, element for element the same operands
-  if (length(shape$steps) != 1L) {
-    shape <- list(steps = shape$steps[at], c1 = shape$c1[at], w1 = shape$w1[at],
-                  c2 = shape$c2[at], w2 = shape$w2[at])
-  }
-  boundAt(z, shape, NULL, without[at])
-}
-
-# One bracket of one set's crossing halved one point at a time, as
-# halveOne() halves it, the bound from the set's shape as boundFromShape()
-# takes it and a spike left out as boundArithmetic()'s `without` leaves
-# it; the side is testsAbove()'s, written in (change both together). Returns c(lo, hi, halvings), halvings NA
-# past `cap`.
-halveBound <- function(l, u, atLo, tol, cap, alpha, steps, c1, w1, c2, w2, without) {
-  least <- if (tol < smallestDouble) smallestDouble else tol
-  shape <- list(steps = steps, c1 = c1, w1 = w1, c2 = c2, w2 = w2)
-  if (without == 0L) without <- NULL
-  halvings <- 0L
-  wide <- TRUE
-  repeat {
-    z <- ((u - l) * 0.5) + l
-    if (wide && !is.na(wideZ <- wideCut(l, u, least))) z <- wideZ else wide <- FALSE
-    if (!(u - l > tol && z > l && z < u)) break
-    halvings <- halvings + 1L
-    if (halvings > cap) return(c(l, u, NA))
-    # testsAbove() on a scalar, written in: a call a point costs more
-    bound <- boundAt(z, shape, NULL, without)
-    if ((is.na(bound) || bound > alpha) != atLo) u <- z else l <- z
-  }
-  c(l, u, halvings)
-}

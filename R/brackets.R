@@ -4,31 +4,34 @@
 #   lo, hi  its ends; the side changes between them,
 #   atLo    the side at lo (TRUE or FALSE),
 #   tol     the width at which its halving stops (0: neighbouring doubles),
-#   at      whose side it is: the index that its side function takes.
-# A side (side()) gives the side at points x of brackets at.
-# narrow() halves brackets until each is at most tol wide or its ends are
-# neighbouring doubles. A midpoint that rounds onto an end takes that end's
-# side untested, so hi is always a point on the other side from lo, or the
-# bracket's first hi.
+#   at      whose side it is: the index that its side takes.
+# A side is a plain value, a list of what its kind needs; sideAt() gives
+# the side at points x of brackets at. narrow() halves brackets until each
+# is at most tol wide or its ends are neighbouring doubles. A midpoint that
+# rounds onto an end takes that end's side untested, so hi is always a
+# point on the other side from lo, or the bracket's first hi.
 #
 # Why it ends, and in how many halvings: a bracket on one side of 0 that
 # spans more than a factor of `wideRatio` is cut at its geometric midpoint,
-# which halves the logarithm of that factor (at most 2^11 for doubles, so
-# 11 cuts, 12 from a lo of 0, where the cut starts from the smallest
-# double); one across 0 is cut at 0, once. Past that the bracket spans at
-# most a factor of 4, and an arithmetic midpoint reaches neighbouring
-# doubles within 54 halvings. So every bracket ends within
-# `boundHalvings` halvings; `maxHalvings` caps the loops above that.
+# which halves the logarithm of that factor (at most 2^2098 for doubles,
+# whose base-4 logarithm 1049 takes 11 cuts to reach 1; 12 from a lo of 0,
+# where the cut starts from the smallest double); one across 0 is cut at 0,
+# once. Past that the bracket spans at most a factor of wideRatio, and an
+# arithmetic midpoint reaches neighbouring doubles within 54 halvings. So
+# every bracket ends within `boundHalvings` halvings (provedHalvings(),
+# checked at load); `maxHalvings` caps the loop above that.
 
-# The crossings' accuracy: an edge lies within 1e-10 of a point on the other
-# side. A crossing is halved to `crossingWidth`, then snapped to the first
-# point of the grid of multiples of `gridStep` on its far side; both
-# together stay below 1e-10.
+# The crossings' accuracy: an edge lies within `edgeAccuracy` of a point on
+# the other side. A crossing is halved to `crossingWidth`, then snapped to
+# the first point of the grid of multiples of `gridStep` on its far side;
+# both together stay below edgeAccuracy.
+edgeAccuracy <- 1e-10
 crossingWidth <- 2^-34
 gridStep <- 2^-36
 # Below `gridTop`, doubles are spaced at most gridStep apart (2^16 * 2^-52 =
-# 2^-36), so every grid point is a double; above it crossings go to
-# neighbouring doubles, which are as canonical.
+# 2^-36, 2^-52 being the doubles' relative spacing, .Machine$double.eps), so
+# every grid point is a double; above it crossings go to neighbouring
+# doubles, which are as canonical.
 gridTop <- 2^16
 # Grid points tested above a crossing's lo: its bracket is at most 4 grid
 # steps wide, so the fifth lies past hi.
@@ -44,21 +47,31 @@ guessFar <- 2^-24
 nearCentre <- 2^-48
 # A few doubles of h's largest part: how far rounding may move h.
 hRounding <- 2^-48
-# Newton steps on h from the guess of the dip's deepest point.
-newtonSteps <- 6L
-# The threshold's Newton steps (thresholdSearch.R): at most newtonLimit,
-# settled once a step moves less than newtonTolerance, well inside a grid
+# Newton iterations on h from the guess of the dip's deepest point.
+newtonIterations <- 6L
+# The threshold's Newton iterations (thresholdSearch.R): at most newtonLimit,
+# settled once an iteration moves less than newtonTolerance, well inside a grid
 # step.
 newtonLimit <- 8L
 newtonTolerance <- 2^-40
-# Up to this many brackets are halved one by one, in a scalar loop, where
-# R's cost per operation, not per element, dominates. Both loops take the
-# same points, so a set's brackets never depend on what is searched beside.
+# Up to this many brackets' Newton iterations run one by one, in scalars
+# (newtonOne(), crossings.R), where R's cost per operation, not per
+# element, dominates. Both take the same points, so a set's brackets never
+# depend on what is searched beside.
 scalarBrackets <- 8L
+# The far point lies this factor beyond each term's reach of alpha / 2, so
+# that where both terms reach it together the bound is still below alpha
+# after rounding.
+farMargin <- 1 + 1e-6
 # A bracket spanning more than this factor on one side of 0 is cut
 # geometrically.
 wideRatio <- 4
 # The most halvings one bracket takes (see above), and the loops' cap.
+# checkSearchConstants() derives boundHalvings from wideRatio and the
+# doubles' range: across 0, one cut at 0; from a lo of 0, one cut from the
+# smallest double; then cuts that each halve the logarithm of the factor
+# the bracket spans, from the doubles' whole range to wideRatio; then
+# arithmetic halvings, 52 + log2(wideRatio - 1), to neighbouring doubles.
 boundHalvings <- 67L
 maxHalvings <- 80L
 
@@ -66,53 +79,99 @@ maxHalvings <- 80L
 # loads: a change to one that breaks another fails at once.
 checkSearchConstants <- function() {
   stopifnot(
-    crossingWidth + gridStep < 1e-10,
-    gridTop * 2^-52 == gridStep,
+    crossingWidth + gridStep < edgeAccuracy,
+    gridTop * .Machine$double.eps == gridStep,
     gridPoints * gridStep >= crossingWidth + gridStep,
     guessNear < guessFar, guessFar < 1,
     criticalWidth < 1, hRounding < criticalWidth,
     scalarBrackets >= 1L, boundHalvings < maxHalvings,
-    newtonTolerance < gridStep, newtonLimit >= 1L, nearCentre > 2^-52, nearCentre < criticalWidth
+    boundHalvings == provedHalvings(wideRatio), farMargin > 1,
+    newtonTolerance < gridStep, newtonLimit >= 1L, nearCentre > .Machine$double.eps, nearCentre < criticalWidth
   )
   invisible(TRUE)
 }
 
-# What the searches cost, counted: evaluations of a side (calls, and points
-# in them) and halving steps (one step halves every open bracket), and the
-# most halvings one bracket took. reset = TRUE clears the counts.
-searchCost <- new.env(parent = emptyenv())
-costCounts <- function(reset = FALSE) {
-  counts <- list(sideCalls = searchCost$sideCalls, sidePoints = searchCost$sidePoints,
-                 halvingSteps = searchCost$halvingSteps, longestBracket = searchCost$longestBracket)
-  if (reset) {
-    searchCost$sideCalls <- 0
-    searchCost$sidePoints <- 0
-    searchCost$halvingSteps <- 0
-    searchCost$longestBracket <- 0
-  }
-  invisible(counts)
+# The halvings that bring any bracket of doubles to neighbouring doubles,
+# for a cut rule that cuts geometrically above a factor of `ratio`.
+provedHalvings <- function(ratio) {
+  # the factor from the smallest double to the largest, as a power of 2
+  range2 <- log2(.Machine$double.xmax) - log2(smallestDouble)
+  geometric <- ceiling(log2(range2 / log2(ratio)))
+  as.integer(1 + (1 + geometric) + (52 + ceiling(log2(ratio - 1))))
 }
-costCounts(reset = TRUE)
 
-# A side: sides(x, at), the side at points x of brackets at, counted; and
-# halve(l, u, atLo, tol, at, cap), one bracket halved one point at a time
-# where R's cost per call, not per element, dominates: c(lo, hi,
-# halvings), halvings NA past cap (by default halveOne() on sides()). Both
-# take the same points.
-side <- function(sides, halve = NULL) {
-  force(sides)
-  counted <- function(x, at) {
-    searchCost$sideCalls <- searchCost$sideCalls + 1
-    searchCost$sidePoints <- searchCost$sidePoints + length(x)
-    sides(x, at)
-  }
-  if (is.null(halve)) {
-    halve <- function(l, u, atLo, tol, at, cap) {
-      halveOne(l, u, atLo, tol, cap, function(x) sides(x, at), TRUE)
-    }
-  }
-  attr(counted, "halve") <- halve
-  counted
+# What the searches cost, counted only while searchCost$on is TRUE (costOf()
+# turns it on; the bench and the cost tests call it), so that a search that
+# is not measured pays one test a count: evaluations of a side (calls, and
+# points in them), halving passes (one pass halves every open bracket) and
+# the most halvings one bracket took.
+searchCost <- new.env(parent = emptyenv())
+searchCost$on <- FALSE
+resetCost <- function() {
+  searchCost$sideCalls <- 0
+  searchCost$sidePoints <- 0
+  searchCost$halvingPasses <- 0
+  searchCost$longestBracket <- 0
+}
+resetCost()
+costCounts <- function() {
+  list(sideCalls = searchCost$sideCalls, sidePoints = searchCost$sidePoints,
+       halvingPasses = searchCost$halvingPasses, longestBracket = searchCost$longestBracket)
+}
+# The counts of run(), a function of no arguments, from zero.
+costOf <- function(run) {
+  resetCost()
+  searchCost$on <- TRUE
+  on.exit(searchCost$on <- FALSE)
+  run()
+  costCounts()
+}
+countSide <- function(calls, points) {
+  searchCost$sideCalls <- searchCost$sideCalls + calls
+  searchCost$sidePoints <- searchCost$sidePoints + points
+}
+
+# A side is a plain value: list(kind, ...) with what its kind needs, and
+# sideAt(side, x, at) the side (TRUE or FALSE) at points x of brackets at.
+# The kinds: "bound", the bound above alpha (boundSide(), crossings.R);
+# "bend", "slope" and "fall", the dip's h functions below or above 0
+# (dip.R); "nan", a term's NaN points (nanSide(), stretches.R); "past",
+# points at or past an edge of their own (the tests' fixture).
+sideAt <- function(side, x, at) {
+  if (searchCost$on) countSide(1, length(x))
+  switch(side$kind,
+         bound = {
+           shape <- side$shape
+           # one set: its scalars recycle, element for element the same operands
+           if (length(shape$steps) != 1L) {
+             shape <- list(steps = shape$steps[at], c1 = shape$c1[at], w1 = shape$w1[at],
+                           c2 = shape$c2[at], w2 = shape$w2[at])
+           }
+           testsAbove(boundAt(x, shape, NULL, side$dropped[at]), side$alpha[at])
+         },
+         bend = {
+           pairs <- side$pairs
+           g <- hBend(x, pairs$ca[at], pairs$cb[at], pairs$curve[at])
+           !is.na(g) & g < 0
+         },
+         slope = {
+           pairs <- side$pairs
+           g <- hSlope(x, pairs$ca[at], pairs$cb[at], pairs$wa[at], pairs$wb[at])
+           !is.na(g) & g > 0
+         },
+         fall = {
+           pairs <- side$pairs
+           g <- hValue(x, pairs$ca[at], pairs$cb[at], pairs$ra[at], pairs$rb[at], pairs$k0[at])
+           !is.na(g) & g < 0
+         },
+         nan = {
+           # the bound's own first two operations on the term, so the same bits
+           d <- x - side$centre[at]
+           d2 <- d * d
+           w <- side$w[at]
+           (w == 0 & d2 == 0) | (w == Inf & d2 == Inf)
+         },
+         past = x >= side$edge[at])
 }
 
 bracket <- function(lo, hi, atLo, tol, at) {
@@ -129,87 +188,66 @@ narrowSome <- function(b, which, side, tol) {
   b
 }
 
-# The point each bracket [l, u] is cut at, with `least` the smallest width
-# that counts (tol, or the smallest double): its midpoint, or where it
-# spans more than wideRatio on one side of 0, its geometric midpoint
-# (from `least` where l is 0), or 0 where it spans 0. Vectorised; the
-# one-bracket loops (halveOne(), halveBound()) take the same points.
-cutPoints <- function(l, u, least) {
-  x <- ((u - l) * 0.5) + l
-  wide <- which((u > wideRatio * l & u > wideRatio * least) |
-                  (l < wideRatio * u & l < -wideRatio * least))
-  if (!length(wide)) return(x)
-  lw <- l[wide]
-  uw <- u[wide]
-  fw <- least[wide]
-  v <- numeric(length(wide))
-  pos <- lw >= 0
-  b <- pmax.int(lw[pos], fw[pos])
-  v[pos] <- exp(log(b) + (log(uw[pos]) - log(b)) * 0.5)
-  neg <- !pos & uw <= 0
-  b <- pmax.int(-uw[neg], fw[neg])
-  v[neg] <- -exp(log(-lw[neg]) - (log(-lw[neg]) - log(b)) * 0.5)
-  x[wide] <- v
+# The cut rule, in two parts. cutsWide(): whether each bracket [l, u] is
+# cut geometrically, with `least` the smallest width that counts (tol, or
+# the smallest double): where it spans more than wideRatio on one side of
+# 0, or reaches farther than wideRatio * least across 0. wideCuts(): where
+# those brackets are cut, their geometric midpoint (from `least` where l
+# is 0), or 0 across 0. Every other bracket is cut at its midpoint. Once a
+# bracket is not wide, no bracket inside it is (on one side of 0,
+# u <= wideRatio * max(l, least) only tightens as l rises and u falls;
+# across 0 it is not wide only within wideRatio * least of 0), so a loop
+# may stop asking once none is. The cut needs no clamp: the geometric mean
+# of ends a factor of 4 or more apart lies well inside them.
+cutsWide <- function(l, u, least) {
+  (u > wideRatio * l & u > wideRatio * least) | (l < wideRatio * u & l < -wideRatio * least)
+}
+wideCuts <- function(l, u, least) {
+  x <- numeric(length(l))
+  pos <- l >= 0
+  if (any(pos)) {
+    lp <- l[pos]
+    b <- pmax.int(lp, least[pos])
+    x[pos] <- exp(log(b) + (log(u[pos]) - log(b)) * 0.5)
+  }
+  neg <- !pos & u <= 0
+  if (any(neg)) {
+    un <- -u[neg]
+    b <- pmax.int(un, least[neg])
+    x[neg] <- -exp(log(-l[neg]) - (log(-l[neg]) - log(b)) * 0.5)
+  }
   x
 }
-# cutPoints() for one bracket, where it is wide: its geometric midpoint
-# (0 across 0), or NA where it spans no more than wideRatio, where the
-# arithmetic midpoint serves. Once a bracket is not wide, no bracket inside
-# it is (on one side of 0, u <= wideRatio * max(l, least) only tightens as
-# l rises and u falls; across 0 it is not wide only within wideRatio *
-# least of 0), so the one-bracket loops stop asking. The cut needs no
-# clamp: the geometric mean of ends a factor of 4 or more apart lies well
-# inside them.
-wideCut <- function(l, u, least) {
-  if (l >= 0) {
-    if (!(u > wideRatio * l && u > wideRatio * least)) return(NA_real_)
-    b <- if (l > least) l else least
-    exp(log(b) + (log(u) - log(b)) * 0.5)
-  } else if (u <= 0) {
-    if (!(l < wideRatio * u && l < -wideRatio * least)) return(NA_real_)
-    b <- if (-u > least) -u else least
-    -exp(log(-l) - (log(-l) - log(b)) * 0.5)
-  } else if (u > wideRatio * least || l < -wideRatio * least) {
-    0
-  } else {
-    NA_real_
-  }
-}
+
+# The cap on one bracket's halvings: maxHalvings, or the option
+# quorvane.halvingCap, read once a search, which a test lowers to reach it.
+halvingCap <- function() getOption("quorvane.halvingCap", maxHalvings)
 
 # Halves brackets b on side `side` until each is at most b$tol wide or its
-# ends are neighbouring doubles; returns b with lo and hi narrowed. Up to
-# `scalarUpTo` brackets are halved one by one (halveOne()), through the
-# same points. More than `cap` halvings is an internal error (stopSearch()).
-narrow <- function(b, side, scalarUpTo = scalarBrackets, cap = maxHalvings) {
+# ends are neighbouring doubles; returns b with lo and hi narrowed. Every
+# search halves here, all its open brackets at once: a bracket's points
+# depend on that bracket alone, so the same bracket always gives the same
+# bits, however many are halved beside it. More than `cap` halvings is an
+# internal error (stopSearch()).
+narrow <- function(b, side, cap = halvingCap()) {
   n <- length(b$lo)
   if (!n) return(b)
-  if (n <= scalarUpTo) {
-    halve <- attr(side, "halve")
-    lo <- b$lo
-    hi <- b$hi
-    halvings <- integer(n)
-    for (i in seq_len(n)) {
-      e <- halve(lo[i], hi[i], b$atLo[i], b$tol[i], b$at[i], cap)
-      if (is.na(e[3L])) stopSearch(b$at[i], cap)
-      lo[i] <- e[1L]
-      hi[i] <- e[2L]
-      halvings[i] <- e[3L]
-    }
-    b$lo <- lo
-    b$hi <- hi
-    countHalvings(halvings, scalar = TRUE)
-    return(b)
-  }
-  least <- pmax.int(b$tol, 2^-1074)
+  least <- pmax.int(b$tol, smallestDouble)
   open <- seq_len(n)
   l <- b$lo
   u <- b$hi
   tol <- b$tol
   at <- b$at
   atLo <- b$atLo
-  steps <- 0L
+  anyWide <- TRUE
+  halvings <- 0L
   repeat {
-    x <- cutPoints(l, u, least)
+    x <- ((u - l) * 0.5) + l
+    if (anyWide) {
+      wide <- cutsWide(l, u, least)
+      anyWide <- any(wide)
+      if (anyWide) x[wide] <- wideCuts(l[wide], u[wide], least[wide])
+    }
     still <- u - l > tol & x > l & x < u
     if (!all(still)) {
       done <- open[!still]
@@ -225,51 +263,27 @@ narrow <- function(b, side, scalarUpTo = scalarBrackets, cap = maxHalvings) {
       at <- at[still]
       atLo <- atLo[still]
     }
-    steps <- steps + 1L
-    if (steps > cap) stopSearch(at[1L], cap)
-    changed <- side(x, at) != atLo
-    u[changed] <- x[changed]
-    l[!changed] <- x[!changed]
+    halvings <- halvings + 1L
+    if (halvings > cap) stopSearch(at[1L], cap)
+    changed <- sideAt(side, x, at) != atLo
+    # one bracket, the common case of a hard search, without an index:
+    # indexed assignment costs as much as a part of the bound
+    if (length(changed) == 1L) {
+      if (changed) u <- x else l <- x
+    } else {
+      u[changed] <- x[changed]
+      l[!changed] <- x[!changed]
+    }
   }
-  countHalvings(steps)
+  if (searchCost$on) countHalvings(halvings)
   b
 }
 
-# A vector loop's steps, or the halvings of each bracket of a scalar loop,
-# counted; a scalar loop's side calls, one point each, are counted here
-# too.
-countHalvings <- function(steps, scalar = FALSE) {
-  total <- sum(steps)
-  searchCost$halvingSteps <- searchCost$halvingSteps + total
-  longest <- max(steps)
-  if (longest > searchCost$longestBracket) searchCost$longestBracket <- longest
-  if (scalar) {
-    searchCost$sideCalls <- searchCost$sideCalls + total
-    searchCost$sidePoints <- searchCost$sidePoints + total
-  }
-}
-
-# narrow() for one bracket whose side at x is value(x) > 0 (up) or < 0, a
-# NaN on the other side (a logical value is its own side with up): c(lo,
-# hi, halvings), halvings NA past cap. One call a point, of a function of
-# x alone (dip.R's h functions, made for one pair).
-# halveBound() repeats this loop with the bound written in: a call a point
-# would cost as much as the arithmetic. Change both together;
-# test-brackets.R holds each to the vector loop's points.
-halveOne <- function(l, u, atLo, tol, cap, value, up) {
-  least <- if (tol < 2^-1074) 2^-1074 else tol
-  halvings <- 0L
-  wide <- TRUE
-  repeat {
-    x <- ((u - l) * 0.5) + l
-    if (wide && !is.na(cut <- wideCut(l, u, least))) x <- cut else wide <- FALSE
-    if (!(u - l > tol && x > l && x < u)) break
-    halvings <- halvings + 1L
-    if (halvings > cap) return(c(l, u, NA))
-    g <- value(x)
-    if ((!is.na(g) && (if (up) g > 0 else g < 0)) != atLo) u <- x else l <- x
-  }
-  c(l, u, halvings)
+# A loop's halvings, counted: its passes, each of which halves every open
+# bracket, and the most one bracket took.
+countHalvings <- function(halvings) {
+  searchCost$halvingPasses <- searchCost$halvingPasses + halvings
+  if (halvings > searchCost$longestBracket) searchCost$longestBracket <- halvings
 }
 
 # A halving that ran past its cap: a fault of the search, never of the
@@ -281,14 +295,35 @@ stopSearch <- function(at, cap) {
                       call = NULL, at = at)))
 }
 
-.onLoad <- function(libname, pkgname) {
-  checkSearchConstants() # nocov
-}
-
 # yes where cond, else no, each recycled to cond's length: ifelse() for
 # doubles without its cost, which the one-set path feels.
 either <- function(cond, yes, no) {
   out <- rep_len(no, length(cond))
   out[cond] <- rep_len(yes, length(cond))[cond]
   out
+}
+
+# The search as the tests reach it (helper-stretches.R takes it once), so
+# that no test names the internals one by one: brackets and their halving
+# on a side, the sets classified, the tested points and the far point of
+# parameter sets (lists of vectors of one length, converted as the
+# exported functions convert them), the costs of a run, and the constants
+# the tests hold the search to.
+searchInterface <- function() {
+  classify <- function(args) classifySets(lapply(args, as.double))
+  list(
+    bracket = bracket, narrow = narrow, sideAt = sideAt, boundSide = boundSide,
+    bendSide = bendSide, slopeSide = slopeSide, fallSide = fallSide, hBend = hBend,
+    classify = classify, newtonBrackets = newtonBrackets, snapCrossings = snapCrossings,
+    testedPoints = function(args) {
+      s <- classify(args)
+      testedPoints(s$a, s$shape, s$on1, s$on2, s$searched, s$side)
+    },
+    farPoints = function(args) {
+      s <- classify(args)
+      z <- farPoint(s$shape, s$on1, s$on2, s$a, s$searched)
+      list(z = z, above = sideAt(s$side, z, s$searched))
+    },
+    costOf = costOf, boundHalvings = boundHalvings, checkSearchConstants = checkSearchConstants
+  )
 }

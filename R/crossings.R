@@ -1,24 +1,13 @@
 # Crossings of alpha between tested points, and the rows they make.
 
-# The side of the bound at points x of sets `at` of a, as findZ() tests a
-# point, with a spike left out (a$without: it is 0 wherever it is not NaN,
-# and its NaN points are rows of their own); with its halving of one
-# bracket one point at a time (halveBound()).
-boundSide <- function(a, shape = boundArithmetic(0, a$offset, a$scale, a$shift, a$drift,
-                                                  a$step, a$span, terms = TRUE)) {
-  alpha <- a$alpha
-  without <- if (any(a$without != 0L)) a$without
-  steps <- shape$steps
-  c1 <- shape$c1
-  w1 <- shape$w1
-  c2 <- shape$c2
-  w2 <- shape$w2
-  side(function(x, at) {
-    testsAbove(boundFromShape(x, shape, at, without), alpha[at])
-  }, halve = function(l, u, atLo, tol, at, cap) {
-    halveBound(l, u, atLo, tol, cap, alpha[at], steps[at], c1[at], w1[at], c2[at], w2[at],
-               a$without[at])
-  })
+# The side of the bound at points x of sets, as findZ() tests a point, for
+# sets of levels alpha and their shape (boundArithmetic(terms = TRUE)),
+# with a spike's term left out where `dropped` (per set: 1 or 2, 0 for
+# none) says: it is 0 wherever it is not NaN, and its NaN points are rows
+# of their own.
+boundSide <- function(alpha, shape, dropped) {
+  list(kind = "bound", alpha = alpha, shape = shape,
+       dropped = if (any(dropped != 0L)) dropped)
 }
 
 # Rows from tested points: `points` holds a row of ascending points for
@@ -34,7 +23,7 @@ crossingRows <- function(points, sets, side, cross) {
   keep <- !is.na(byRow)
   owner <- sets[col(byRow)[keep]]
   z <- byRow[keep]
-  above <- side(z, owner)
+  above <- sideAt(side, z, owner)
   m <- length(z)
   sameSet <- c(owner[-1L] == owner[-m], FALSE)
   change <- which(sameSet & above != c(above[-1L], NA))
@@ -63,22 +52,23 @@ crossingRows <- function(points, sets, side, cross) {
 # gives (the other term only adds). Points just short of it and beyond it
 # are tested, and the bracket becomes the first of the four pieces they cut
 # whose ends' sides differ: so whatever the guess is worth, one crossing
-# stays inside. `shape` holds the terms of every set.
-guessCrossings <- function(b, a, shape, side) {
+# stays inside. `s` is the sets' classification (classifySets()).
+guessCrossings <- function(b, s) {
+  shape <- s$shape
   sets <- b$at
-  alpha <- a$alpha[sets]
+  alpha <- s$a$alpha[sets]
   lo <- b$lo
   hi <- b$hi
   way <- 2 * b$atLo - 1
   # each term's flank point, where it lies inside the bracket and the term
   # is searched
-  without <- a$without[sets]
+  dropped <- s$dropped[sets]
   g1 <- shape$c1[sets] + way * sqrt(shape$w1[sets] * log(1 / alpha))
   g2 <- shape$c2[sets] + way * sqrt(shape$w2[sets] * log(shape$steps[sets] / alpha))
   # an end counts as inside: far out a flank point rounds onto its centre,
   # an end, and the cuts around it still hold the crossing
-  in1 <- !is.na(g1) & g1 >= lo & g1 <= hi & without != 1L
-  in2 <- !is.na(g2) & g2 >= lo & g2 <= hi & without != 2L
+  in1 <- !is.na(g1) & g1 >= lo & g1 <= hi & dropped != 1L
+  in2 <- !is.na(g2) & g2 >= lo & g2 <= hi & dropped != 2L
   # the flank point farthest along: the crossing lies beyond each
   second <- in2 & (!in1 | (g2 > g1) == b$atLo)
   guessed <- which(in1 | in2)
@@ -98,7 +88,7 @@ guessCrossings <- function(b, a, shape, side) {
   dim(cuts) <- c(m, 3L)
   rise <- !atLo
   cuts[rise, ] <- cuts[rise, 3:1]
-  differs <- side(c(cuts), rep.int(sets[guessed], 3L)) != rep.int(atLo, 3L)
+  differs <- sideAt(s$side, c(cuts), rep.int(sets[guessed], 3L)) != rep.int(atLo, 3L)
   # the first piece, from lo, whose ends' sides differ
   settled <- logical(m)
   for (j in 1:3) {
@@ -118,43 +108,44 @@ guessCrossings <- function(b, a, shape, side) {
 # falls between two grid points, the first double) whose side differs from
 # lo's, within 1e-10 of a point on lo's side. Where the sides change once
 # near the crossing, that point does not depend on the path that found it.
-# The bracket is first sought by Newton's steps (newtonBrackets()); where
+# The bracket is first sought by Newton's iterations (newtonBrackets()); where
 # they leave it open, it is cut at a guess (guessCrossings()) and halved to
 # crossingWidth. Each bracket's path depends on that bracket alone, so the
 # same bracket always gives the same bits, however many are searched beside
 # it: threshold() passes its last bracket here, as the stretch search does.
-canonicalCrossings <- function(b, a, shape, side) {
+canonicalCrossings <- function(b, s) {
   far <- b$hi
-  b <- newtonBrackets(b, a, shape, side)
+  b <- newtonBrackets(b, s)
   settled <- b$settled
   rest <- which(!settled)
   b$settled <- NULL
   if (length(rest)) {
     part <- bracket(b$lo[rest], b$hi[rest], b$atLo[rest], 0, b$at[rest])
-    part <- guessCrossings(part, a, shape, side)
+    part <- guessCrossings(part, s)
     part$tol[] <- crossingWidth
-    part <- narrow(part, side)
+    part <- narrow(part, s$side)
     b$lo[rest] <- part$lo
     b$hi[rest] <- part$hi
   }
-  snapCrossings(b, far, side, settled)
+  snapCrossings(b, far, s$side, settled)
 }
 
-# Brackets b whose crossing Newton's steps place within one grid step:
+# Brackets b whose crossing Newton's iterations place within one grid step:
 # that step, its ends tested, as the bracket (settled = TRUE), the others
-# as they were. The steps are on g(z) = log(bound) - log(alpha), the terms'
+# as they were. The iterations are on g(z) = log(bound) - log(alpha), the terms'
 # logarithms combined so that nothing underflows, from the flank point a
 # term alone crosses at (guessCrossings()), farthest along of those inside
-# the bracket, or the midpoint; a step that leaves the bracket [l, u] that g's sign keeps is
-# replaced by its midpoint. Most crossings settle at the first step (one
-# term dominates there), so each step takes only the brackets still open.
+# the bracket, or the midpoint; an iteration that leaves the bracket [l, u] that g's sign keeps is
+# replaced by its midpoint. Most crossings settle at the first iteration (one
+# term dominates there), so each iteration takes only the brackets still open.
 # Brackets at or above gridTop, and alpha 0, are left to halving. Which
-# terms are searched is a$on1 and a$on2 (classifySets()).
-newtonBrackets <- function(b, a, shape, side, scalarUpTo = scalarBrackets) {
+# terms are searched is s$on1 and s$on2 (classifySets()'s s).
+newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
+  shape <- s$shape
   n <- length(b$lo)
   b$settled <- logical(n)
   sets <- b$at
-  alpha <- a$alpha[sets]
+  alpha <- s$a$alpha[sets]
   open <- which(b$hi < gridTop & alpha > 0)
   if (!length(open)) return(b)
   k <- sets[open]
@@ -173,14 +164,14 @@ newtonBrackets <- function(b, a, shape, side, scalarUpTo = scalarBrackets) {
   # along; a term not searched weighs exp(-Inf) = 0, with harmless operands
   f1 <- c1 + way * sqrt(w1 * pmax.int(lw1 - level, 0))
   f2 <- c2 + way * sqrt(w2 * pmax.int(lw2 - level, 0))
-  off1 <- which(!a$on1[k])
+  off1 <- which(!s$on1[k])
   if (length(off1)) {
     c1[off1] <- 0
     w1[off1] <- 1
     lw1[off1] <- -Inf
     f1[off1] <- NA
   }
-  off2 <- which(!a$on2[k])
+  off2 <- which(!s$on2[k])
   if (length(off2)) {
     c2[off2] <- 0
     w2[off2] <- 1
@@ -203,9 +194,8 @@ newtonBrackets <- function(b, a, shape, side, scalarUpTo = scalarBrackets) {
       e <- newtonOne(z[i], l[i], u[i], way[i], c1[i], w1[i], c2[i], w2[i], lw1[i], lw2[i],
                      level[i])
       x[open[i]] <- e[1L]
-      # each step a side call of one point
-      searchCost$sideCalls <- searchCost$sideCalls + e[2L]
-      searchCost$sidePoints <- searchCost$sidePoints + e[2L]
+      # each iteration a side call of one point
+      if (searchCost$on) countSide(e[2L], e[2L])
     }
   } else {
     x <- newtonPasses(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
@@ -213,10 +203,11 @@ newtonBrackets <- function(b, a, shape, side, scalarUpTo = scalarBrackets) {
   # the grid step holding x, inside the bracket, its ends on either side
   top <- ceiling(x / gridStep) * gridStep
   below <- top - gridStep
+  # short of gridTop, above which snapCrossings() takes no grid point
   tried <- which(!is.na(top) & below >= b$lo & top <= b$hi & top < gridTop - 1)
   if (!length(tried)) return(b)
   nt <- length(tried)
-  sides <- side(c(below[tried], top[tried]), c(sets[tried], sets[tried]))
+  sides <- sideAt(s$side, c(below[tried], top[tried]), c(sets[tried], sets[tried]))
   hold <- tried[sides[seq_len(nt)] == b$atLo[tried] & sides[nt + seq_len(nt)] != b$atLo[tried]]
   b$lo[hold] <- below[hold]
   b$hi[hold] <- top[hold]
@@ -231,7 +222,7 @@ newtonBrackets <- function(b, a, shape, side, scalarUpTo = scalarBrackets) {
 # both centres, where the bound only falls, it changes once anywhere), the
 # answer is the same for every such bracket, so that the threshold's own
 # search (thresholdSearch.R) and the stretch search give the same bits.
-# A bracket that Newton's steps settled (`settled`) is one grid step whose
+# A bracket that Newton's iterations settled (`settled`) is one grid step whose
 # hi, its first grid point, has been tested: it is taken untested.
 snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
   b$tol[] <- 0
@@ -246,14 +237,14 @@ snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
   owner <- b$at[small]
   atLo <- b$atLo[small]
   # the first grid point of each, then the rest of those still open at once
-  # (a bracket one grid step wide, as Newton's steps leave it, has one)
+  # (a bracket one grid step wide, as Newton's iterations leave it, has one)
   g <- rep.int(NA_real_, length(small))
   point <- (first + 1) * gridStep
   known <- settled[small]
   g[known] <- point[known]
   use <- which(point <= last & point > lo & !known)
   if (length(use)) {
-    differs <- side(point[use], owner[use]) != atLo[use]
+    differs <- sideAt(side, point[use], owner[use]) != atLo[use]
     g[use[differs]] <- point[use][differs]
   }
   open <- which(is.na(g))
@@ -262,7 +253,7 @@ snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
     grid <- (first[open] + rep(2:gridPoints, each = no)) * gridStep
     use <- grid <= last[open] & grid > lo[open]
     differs <- use
-    differs[use] <- side(grid[use], rep.int(owner[open], gridPoints - 1L)[use]) !=
+    differs[use] <- sideAt(side, grid[use], rep.int(owner[open], gridPoints - 1L)[use]) !=
       rep.int(atLo[open], gridPoints - 1L)[use]
     # the first whose side differs, the points of a bracket no apart
     for (j in (gridPoints - 1L):1) {
@@ -281,12 +272,11 @@ snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
   narrowSome(b, small[!ok], side, 0)
 }
 
-# Newton's steps for the open brackets at once (newtonBrackets() says
-# how), each step on those still open: x with each settled point filled in.
+# Newton's iterations for the open brackets at once (newtonBrackets() says
+# how), each iteration on those still open: x with each settled point filled in.
 newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
   for (i in seq_len(newtonLimit)) {
-    searchCost$sideCalls <- searchCost$sideCalls + 1
-    searchCost$sidePoints <- searchCost$sidePoints + length(z)
+    if (searchCost$on) countSide(1, length(z))
     d1 <- z - c1
     d2 <- z - c2
     a1 <- lw1 - (d1 * d1) / w1
@@ -303,7 +293,7 @@ newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
     onHi <- which(toward < 0)
     u[onHi] <- z[onHi]
     nz <- z + g * total / (2 * (e1 * d1 / w1 + e2 * d2 / w2))
-    # settled before the bracket is asked: a step onto an end of it is fine
+    # settled before the bracket is asked: an iteration onto an end of it is fine
     settled <- !is.na(nz) & abs(nz - z) <= newtonTolerance
     x[open[settled]] <- nz[settled]
     keep <- which(!settled)
@@ -329,7 +319,7 @@ newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
 
 # newtonPasses() for one bracket, in scalars: the same operations on the
 # same operands, so the same point (test-brackets.R holds the two to each
-# other): c(point, steps), the point NA where the steps do not settle.
+# other): c(point, iterations), the point NA where the iterations do not settle.
 # Change both together.
 newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
   for (i in seq_len(newtonLimit)) {

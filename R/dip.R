@@ -11,82 +11,47 @@
 # minimum, where there is one, is h's zero between the zeros of h', where
 # h falls through 0.
 
-# h'' (times p^2 q^2), h' (times p q) and h of pairs, each a function of
-# points x, in a form that keeps its sign where p^2 or q^2 overflows, with
-# p = x - ca and q = cb - x; curve = 1 / wb - 1 / wa, ra and rb the square
-# roots of wa and wb, k0 h's constant. Each is made from vectors of pairs
-# or, for one bracket's halving, one pair's scalars: a call of x alone,
-# once a point, costs least. (Their arguments are left to be forced at the
-# first call: each caller passes values it never changes, and force(),
-# a call itself, costs as much as a point.)
-hBend <- function(ca, cb, curve) {
-  flat <- any(curve == 0)
-  function(x) {
-    p <- x - ca
-    q <- cb - x
-    bent <- 2 * (p * q) * ((p * q) * curve)
-    # a zero curve adds nothing, not Inf * 0
-    if (flat) bent[curve == 0] <- 0
-    (p - q) * (p + q) + bent
-  }
+# h'' (times p^2 q^2), h' (times p q) and h at points x of pairs, in a
+# form that keeps its sign where p^2 or q^2 overflows, with p = x - ca and
+# q = cb - x; curve = 1 / wb - 1 / wa, ra and rb the square roots of wa and
+# wb, k0 h's constant.
+hBend <- function(x, ca, cb, curve) {
+  p <- x - ca
+  q <- cb - x
+  bent <- 2 * (p * q) * ((p * q) * curve)
+  # a zero curve adds nothing, not Inf * 0
+  if (any(curve == 0)) bent[curve == 0] <- 0
+  (p - q) * (p + q) + bent
 }
-hSlope <- function(ca, cb, wa, wb) {
-  function(x) {
-    p <- x - ca
-    q <- cb - x
-    (p + q) - 2 * p * q * (p / wa + q / wb)
-  }
+hSlope <- function(x, ca, cb, wa, wb) {
+  p <- x - ca
+  q <- cb - x
+  (p + q) - 2 * p * q * (p / wa + q / wb)
 }
-hValue <- function(ca, cb, ra, rb, k0) {
-  function(x) {
-    p <- x - ca
-    q <- cb - x
-    log(p) - log(q) + k0 + (q / rb - p / ra) * (q / rb + p / ra)
-  }
+hValue <- function(x, ca, cb, ra, rb, k0) {
+  p <- x - ca
+  q <- cb - x
+  log(p) - log(q) + k0 + (q / rb - p / ra) * (q / rb + p / ra)
 }
-# h's slope, for Newton's steps and the rounding test
+# h's slope, for Newton's iterations and the rounding test
 hDerivative <- function(x, ca, cb, wa, wb) {
   p <- x - ca
   q <- cb - x
   1 / p + 1 / q - 2 * q / wb - 2 * p / wa
 }
 
-# The sides the searches halve on, for the pairs' vectors in `pairs`:
-# h'' < 0 (bendSide), h' > 0 (slopeSide) and h < 0, where f rises
-# (fallSide), a NaN being on the other side. One bracket's halving takes
-# its pair's scalars once and makes one call of h a point.
-bendSide <- function(pairs) {
-  side(function(x, k) {
-    g <- hBend(pairs$ca[k], pairs$cb[k], pairs$curve[k])(x)
-    !is.na(g) & g < 0
-  }, halve = function(l, u, atLo, tol, k, cap) {
-    halveOne(l, u, atLo, tol, cap, hBend(pairs$ca[k], pairs$cb[k], pairs$curve[k]), FALSE)
-  })
-}
-slopeSide <- function(pairs) {
-  side(function(x, k) {
-    g <- hSlope(pairs$ca[k], pairs$cb[k], pairs$wa[k], pairs$wb[k])(x)
-    !is.na(g) & g > 0
-  }, halve = function(l, u, atLo, tol, k, cap) {
-    halveOne(l, u, atLo, tol, cap, hSlope(pairs$ca[k], pairs$cb[k], pairs$wa[k], pairs$wb[k]),
-             TRUE)
-  })
-}
-fallSide <- function(pairs) {
-  side(function(x, k) {
-    g <- hValue(pairs$ca[k], pairs$cb[k], pairs$ra[k], pairs$rb[k], pairs$k0[k])(x)
-    !is.na(g) & g < 0
-  }, halve = function(l, u, atLo, tol, k, cap) {
-    halveOne(l, u, atLo, tol, cap,
-             hValue(pairs$ca[k], pairs$cb[k], pairs$ra[k], pairs$rb[k], pairs$k0[k]), FALSE)
-  })
-}
+# The sides the searches halve on (sideAt()), for the pairs' vectors in
+# `pairs`: h'' < 0 ("bend"), h' > 0 ("slope") and h < 0, where f rises
+# ("fall"), a NaN being on the other side.
+bendSide <- function(pairs) list(kind = "bend", pairs = pairs)
+slopeSide <- function(pairs) list(kind = "slope", pairs = pairs)
+fallSide <- function(pairs) list(kind = "fall", pairs = pairs)
 
-# For each pair (vectors ca < cb, spreads wa, wb, weights weightA,
-# weightB), a point strictly between the centres that tests at most alpha
+# For each pair (vectors ca < cb, the exponents' denominators wa, wb,
+# weights weightA, weightB), a point strictly between the centres that tests at most alpha
 # (above(z, k): whether pair k's bound exceeds alpha at z), or NA where f
 # has one maximum or its minimum tests above alpha at the neighbouring
-# doubles around it. Every vector here is indexed by pair; each step takes
+# doubles around it. Every vector here is indexed by pair; each stage takes
 # a subset of pairs by their indices.
 dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
   np <- length(ca)
@@ -101,7 +66,7 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
     below <- below[rev.default(seq_along(below))]
     out[k[below]] <<- z[below]
   }
-  # The end of bracket b inside the centres' span: its lo, or its hi where
+  # The end of bracket b strictly between the centres: its lo, or its hi where
   # lo is ca.
   inside <- function(b) {
     x <- b$lo
@@ -112,7 +77,7 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
 
   # 1. Where the dip is likely deepest: where the terms' scaled distances
   # match (written as a weighted sum, so that nothing overflows where the
-  # centres lie far apart) and the midpoint; then the point Newton's steps
+  # centres lie far apart) and the midpoint; then the point Newton's iterations
   # on h reach from the first, f's minimum where the bumps stand apart.
   share <- ra / (ra + rb)
   guess <- ca * (1 - share) + cb * share
@@ -131,19 +96,20 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
   bendDown <- bendSide(pairs)
   slopeUp <- slopeSide(pairs)
   falling <- fallSide(pairs)
-  h1 <- function(x, k) hSlope(ca[k], cb[k], wa[k], wb[k])(x)
-  h2 <- function(x, k) hBend(ca[k], cb[k], pairs$curve[k])(x)
-  h0 <- function(x, k) hValue(ca[k], cb[k], ra[k], rb[k], pairs$k0[k])(x)
-  span <- cb - ca
+  h1 <- function(x, k) hSlope(x, ca[k], cb[k], wa[k], wb[k])
+  h2 <- function(x, k) hBend(x, ca[k], cb[k], pairs$curve[k])
+  h0 <- function(x, k) hValue(x, ca[k], cb[k], ra[k], rb[k], pairs$k0[k])
+  # the centres' distance, which the searches' tolerances are fractions of
+  gap <- cb - ca
   newton <- rep(NA_real_, np)
   newton[open] <- guess[open]
-  for (i in seq_len(newtonSteps)) {
+  for (i in seq_len(newtonIterations)) {
     x <- newton[open]
-    step <- x - h0(x, open) / hDerivative(x, ca[open], cb[open], wa[open], wb[open])
-    step[is.na(step) | !(step > ca[open] & step < cb[open])] <- NA
-    # a step that moves no point (or leaves every one out) repeats itself
-    if (identical(step, x)) break
-    newton[open] <- step
+    moved <- x - h0(x, open) / hDerivative(x, ca[open], cb[open], wa[open], wb[open])
+    moved[is.na(moved) | !(moved > ca[open] & moved < cb[open])] <- NA
+    # an iteration that moves no point (or leaves every one out) repeats itself
+    if (identical(moved, x)) break
+    newton[open] <- moved
   }
   firstBelow(newton[open], open)
   open <- which(is.na(out))
@@ -151,12 +117,12 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
 
   # 2. f's minimum, where there is one, lies in a piece where h falls
   # through 0: [from, to], halved to tol. A small bracket around the last
-  # Newton step holds it where h' < 0 at both ends (so throughout, h' being
+  # Newton iteration holds it where h' < 0 at both ends (so throughout, h' being
   # convex), h > 0 at its left end and h < 0 at its right.
   from <- to <- tol <- rep(NA_real_, np)
   near <- open[!is.na(newton[open])]
-  x1 <- newton[near] - span[near] * criticalWidth
-  x2 <- newton[near] + span[near] * criticalWidth
+  x1 <- newton[near] - gap[near] * criticalWidth
+  x2 <- newton[near] + gap[near] * criticalWidth
   holds <- x1 > ca[near] & x2 < cb[near]
   k <- near[holds]
   # both ends in one call of each: x1 at at1, x2 at at2
@@ -183,10 +149,10 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
     # the bracket's width: where that is still positive there is no dip.
     # Only where neither that nor h'(x) < 0 settles it, the bend goes on to
     # neighbouring doubles.
-    b <- narrow(bracket(ca[maybe], cb[maybe], TRUE, span[maybe] * criticalWidth, maybe),
+    b <- narrow(bracket(ca[maybe], cb[maybe], TRUE, gap[maybe] * criticalWidth, maybe),
                 bendDown)
     bend[maybe] <- inside(b)
-    dipping <- !slopeUp(bend[maybe], maybe)
+    dipping <- !sideAt(slopeUp, bend[maybe], maybe)
     p <- bend[maybe] - ca[maybe]
     q <- cb[maybe] - bend[maybe]
     # pq h' against |p^2 q^2 h''| (hi - lo) / (pq), twice over
@@ -196,7 +162,7 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
     if (length(unsettled)) {
       b <- narrowSome(b, unsettled, bendDown, 0)
       bend[maybe[unsettled]] <- inside(b)[unsettled]
-      dipping[unsettled] <- !slopeUp(bend[maybe[unsettled]], maybe[unsettled])
+      dipping[unsettled] <- !sideAt(slopeUp, bend[maybe[unsettled]], maybe[unsettled])
     }
     dips <- maybe[dipping]
   }
@@ -206,7 +172,7 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
     # exactly where h < 0 at the second, between the bend and that zero;
     # where h < 0 at the bend, the same on the other side. So only one zero
     # of h' is searched: right of the bend where h >= 0 there.
-    right <- !falling(bend[dips], dips)
+    right <- !sideAt(falling, bend[dips], dips)
     lo <- either(right, bend[dips], ca[dips])
     hi <- either(right, cb[dips], bend[dips])
     # First to criticalWidth of [ca, cb]. The bracket holds an extremum of
@@ -215,7 +181,7 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
     # from 0 than twice that, on one side, h keeps its sign over the
     # bracket and either end serves as the piece's end. Elsewhere the
     # search goes on to neighbouring doubles.
-    z <- narrow(bracket(lo, hi, !right, span[dips] * criticalWidth, dips), slopeUp)
+    z <- narrow(bracket(lo, hi, !right, gap[dips] * criticalWidth, dips), slopeUp)
     ends <- hEnds(z, pairs)
     moves <- 2 * pmax.int(abs(ends$slopeLo), abs(ends$slopeHi)) * (z$hi - z$lo)
     keeps <- (ends$lo > 0) == (ends$hi > 0) &
@@ -231,7 +197,7 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
     # zeros of h': h > 0 at the first, h < 0 at the second. Then the minimum
     # is h's zero between them, where h falls.
     nd <- length(dips)
-    fall <- falling(c(first, second), c(dips, dips))
+    fall <- sideAt(falling, c(first, second), c(dips, dips))
     low <- !fall[seq_len(nd)] & fall[nd + seq_len(nd)]
     from[dips[low]] <- first[low]
     to[dips[low]] <- second[low]
@@ -280,7 +246,7 @@ hEnds <- function(z, pairs) {
   cb <- pairs$cb[k]
   p <- x - ca
   q <- cb - x
-  h <- hValue(ca, cb, pairs$ra[k], pairs$rb[k], pairs$k0[k])(x)
+  h <- hValue(x, ca, cb, pairs$ra[k], pairs$rb[k], pairs$k0[k])
   slope <- hDerivative(x, ca, cb, pairs$wa[k], pairs$wb[k])
   rounding <- hRounding * (abs(log(p)) + abs(log(q)) + abs(pairs$k0[k]) +
                              (q / pairs$rb[k])^2 + (p / pairs$ra[k])^2)

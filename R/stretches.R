@@ -22,10 +22,15 @@
 # the dip's minimum (the bend, one zero of h', the zero of h) and four
 # crossings, and each search ends within boundHalvings halvings
 # (brackets.R), or stops with an internal error past maxHalvings. Sets
-# share every halving step, so a block's cost is that of its slowest set's
-# searches in steps and of all its sets in elements.
+# share every halving pass, so a block's cost is that of its slowest set's
+# searches in passes and of all its sets in elements.
 
 dblMax <- .Machine$double.xmax
+# How far from its centre a term's NaN points reach: a spike's square
+# (z - centre)^2 is 0 within 2^-537.5 of it (half the smallest double's
+# exponent), a flat term's overflows past sqrt(DBL_MAX).
+spikeReach <- 2^-537.5
+flatReach <- sqrt(dblMax)
 
 # Per parameter set (vectors a$alpha ... a$span of one length, no NA):
 # list(set, from, to), set being the position in a, rows ascending and
@@ -60,10 +65,8 @@ searchSets <- function(a, call, setLabel, invalid = "stop") {
   stopInvalid(s, invalid, call, setLabel)
   a <- s$a
   shape <- s$shape
-  side <- s$side
-  points <- testedPoints(a, shape, s$on1, s$on2, s$searched, side)
-  rows <- crossingRows(points, s$searched, side,
-                       function(b) canonicalCrossings(b, a, shape, side))
+  points <- testedPoints(a, shape, s$on1, s$on2, s$searched, s$side)
+  rows <- crossingRows(points, s$searched, s$side, function(b) canonicalCrossings(b, s))
   # Sets above alpha everywhere: one row from 0 that never ends; sets the
   # search cannot take: one row of NaN.
   always <- which(s$everywhere)
@@ -83,10 +86,11 @@ searchSets <- function(a, call, setLabel, invalid = "stop") {
 }
 
 # The terms of each set, classified, with the side the searches test on: a
-# list of the sets (alpha + 0, `without`), their shape, the side, and per
-# set whether it is invalid (the search cannot take it), above alpha
-# everywhere, searched, each term searched (on), flat, and whose NaN
-# points are rows of their own (nan1, nan2).
+# list of the sets (alpha + 0), their shape, the side, and per set whether
+# it is invalid (the search cannot take it), above alpha everywhere,
+# searched, each term searched (on), the spike's term the side drops
+# (dropped: 1 or 2, 0 for none), and whose NaN points are rows of their own
+# (nan1, nan2).
 classifySets <- function(a) {
   n <- length(a$alpha)
   # -0 + 0 is +0: an alpha of -0 is 0, also inside log(2 / alpha)
@@ -124,17 +128,14 @@ classifySets <- function(a) {
                            (alpha < 1 & (flat1 | flat2)))
   searched <- which(!everywhere & alpha < 1 & (on1 | on2))
   # the searched sets' side leaves a spike out: it is 0 wherever it is not NaN
-  a$without <- integer(n)
-  a$without[which(valid & shape$w1 == 0)] <- 1L
-  a$without[which(valid & shape$w2 == 0)] <- 2L
-  # the crossings' Newton steps leave out the terms not searched
-  a$on1 <- on1
-  a$on2 <- on2
+  dropped <- integer(n)
+  dropped[which(valid & shape$w1 == 0)] <- 1L
+  dropped[which(valid & shape$w2 == 0)] <- 2L
   nan1 <- finite1 & !everywhere & (shape$w1 == 0 | (flat1 & alpha >= 1))
   nan2 <- finite2 & !everywhere & (shape$w2 == 0 | (flat2 & alpha >= 1))
-  list(a = a, shape = shape, side = boundSide(a, shape), invalid = invalid,
+  list(a = a, shape = shape, side = boundSide(alpha, shape, dropped), invalid = invalid,
        everywhere = everywhere, searched = searched, on1 = on1, on2 = on2,
-       nan1 = nan1, nan2 = nan2)
+       dropped = dropped, nan1 = nan1, nan2 = nan2)
 }
 
 # Sets the search cannot take: an error naming the first where invalid is
@@ -195,7 +196,7 @@ testedPoints <- function(a, shape, on1, on2, searched, side) {
       dipSets <- sets[two]
       points[pair[two], 3L] <- dipBottom(ca[two], cb[two], wa[two], wb[two],
                                          weightA[two], weightB[two],
-                                         function(z, k) side(z, dipSets[k]))
+                                         function(z, k) sideAt(side, z, dipSets[k]))
     }
   }
   points[points < 0] <- NA
@@ -214,7 +215,7 @@ testedPoints <- function(a, shape, on1, on2, searched, side) {
 farPoint <- function(shape, on1, on2, a, sets) {
   alpha <- a$alpha[sets]
   reach <- function(on, centre, w, weight) {
-    z <- centre[sets] + sqrt(w[sets] * log(2 * weight / alpha)) * (1 + 1e-6)
+    z <- centre[sets] + sqrt(w[sets] * log(2 * weight / alpha)) * farMargin
     z[!on[sets]] <- -Inf
     z
   }
@@ -230,28 +231,27 @@ farPoint <- function(shape, on1, on2, a, sets) {
 }
 
 # The NaN points of one term of sets `sets` at z >= 0, as rows: a spike
-# (spread 0) is NaN where (z - centre)^2 is 0, a flat term (spread Inf)
+# (denominator w of 0) is NaN where (z - centre)^2 is 0, a flat term (w Inf)
 # where it overflows. Either way the NaN points on each side of the centre
 # are one run, so between 0, the centre and the largest double each
 # change of side is one crossing, narrowed to neighbouring doubles.
 nanRows <- function(sets, centre, w) {
   if (!length(sets)) return(list(set = integer(0), from = numeric(0), to = numeric(0)))
-  # the bound's own first two operations on the term, so the same bits
-  isNaN <- side(function(z, k) {
-    d <- z - centre[k]
-    d2 <- d * d
-    (w[k] == 0 & d2 == 0) | (w[k] == Inf & d2 == Inf)
-  })
+  isNaN <- nanSide(centre, w)
   mid <- centre[sets]
   mid[!(mid > 0 & mid < dblMax)] <- NA
   crossingRows(cbind(0, mid, dblMax), sets, isNaN,
                function(b) narrow(guessNaNEdges(b, centre, w, isNaN), isNaN))
 }
 
+# The side of a term's NaN points (sideAt()), for terms of centres `centre`
+# and exponents' denominators `w`.
+nanSide <- function(centre, w) list(kind = "nan", centre = centre, w = w)
+
 # Brackets b of NaN edges (between 0, a centre and the largest double)
 # cut, before they are halved, around where the edge must lie: a spike's
-# square underflows to 0 within 2^-537.5 of its centre, a flat term's
-# overflows past sqrt(DBL_MAX). Points a fraction guessNear of the guess
+# square underflows to 0 within spikeReach of its centre, a flat term's
+# overflows past flatReach. Points a fraction guessNear of the guess
 # short of it and beyond it are tested, and the bracket becomes the first
 # of the three pieces they cut whose ends' sides differ: the edge is the
 # one change of side in the bracket, so it stays inside whatever the
@@ -259,7 +259,7 @@ nanRows <- function(sets, centre, w) {
 # doubles.
 guessNaNEdges <- function(b, centre, w, side) {
   k <- b$at
-  reach <- either(w[k] == 0, 2^-537.5, sqrt(dblMax))
+  reach <- either(w[k] == 0, spikeReach, flatReach)
   # where rounding puts the guess on the centre, an end, the cuts are on
   # either side of it all the same
   g <- centre[k] - reach
@@ -272,7 +272,7 @@ guessNaNEdges <- function(b, centre, w, side) {
   m <- length(guessed)
   cuts <- pmax.int(pmin.int(c(g - abs(g) * guessNear, g + abs(g) * guessNear), rep.int(u, 2L)),
                    rep.int(l, 2L))
-  differs <- side(cuts, rep.int(k[guessed], 2L)) != rep.int(b$atLo[guessed], 2L)
+  differs <- sideAt(side, cuts, rep.int(k[guessed], 2L)) != rep.int(b$atLo[guessed], 2L)
   first <- differs[seq_len(m)]
   second <- !first & differs[m + seq_len(m)]
   u[first] <- cuts[seq_len(m)][first]

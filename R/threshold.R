@@ -12,7 +12,7 @@
 #' `alpha` below 1, so the threshold is the one crossing there (from 0
 #' where both centres are below 0), or a NaN point of a zero spread's term
 #' beyond it (Degenerate input in [exceedanceIntervals()]). No dip and no
-#' inner crossing is searched. The crossing is placed by Newton's steps on
+#' inner crossing is searched. The crossing is placed by Newton's iterations on
 #' the logarithm of the bound, kept inside a bracket, and the grid step that
 #' holds it is tested; the same routine, from the same bracket, gives
 #' [exceedanceIntervals()]'s last `to`, so both agree to the last bit.
@@ -27,11 +27,11 @@
 #'
 #' @section Cost:
 #' Per parameter set, a few points tested at once and, for most sets, one
-#' to four Newton steps, all sets of a block together: about 1 us a set
+#' to four Newton iterations, all sets of a block together: about 1 us a set
 #' on 10^6 ordinary sets, a few hundredths of one [findZ()] search of
 #' 1,058 tests, and less than half the time of a vectorised bisection of
 #' the same bracket to 1e-10 (`make bench` prints these side by side).
-#' A crossing the steps do not settle (alpha 0, a crossing beyond 65536 or
+#' A crossing the iterations do not settle (alpha 0, a crossing beyond 65536 or
 #' within rounding's noise) is halved as [exceedanceIntervals()] halves it.
 #'
 #' @section Sweeps:
@@ -48,7 +48,7 @@
 #' size. Memory beyond the arguments (which the caller holds) and the
 #' result does not grow with the number of sets: one block's search, and
 #' under a plan the chunks in flight, about 60 bytes a set of a chunk (some
-#' 15 MB a worker). Progress is reported through progressr, one step a
+#' 15 MB a worker). Progress is reported through progressr, one update a
 #' chunk, in the calling process as each chunk's result arrives: wrap the
 #' call in `progressr::with_progress()`, or under `Rscript` call
 #' `progressr::handlers(global = TRUE)` first. The package never sets a
@@ -62,7 +62,7 @@
 #' threshold(alpha = 0.05, offset = 0.3, scale = 0.7, shift = c(0.2, 40, 150),
 #'           drift = 0.1, step = 0.5, span = c(1.1, 1.1, 200))
 #'
-#' # a grid, joined back in one step; an NA set gives NA, the rest unchanged
+#' # a grid, joined back by position; an NA set gives NA, the rest unchanged
 #' grid <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40, NA))
 #' grid$threshold <- threshold(grid$alpha, offset = 0.3, scale = 0.7,
 #'                             shift = grid$shift, drift = 0.1, step = 0.5,

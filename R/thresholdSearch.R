@@ -10,7 +10,7 @@
 # below so does the largest double, which is then not tested. The crossing
 # after the last point above is found from the same bracket by the same
 # routine as the stretch search's (canonicalCrossings(), where Newton's
-# steps settle most brackets at once), and that routine's answer depends on
+# iterations settle most brackets at once), and that routine's answer depends on
 # the bracket alone. So no dip and no inner crossing is searched. NaN
 # points of spikes and flat terms are found as the stretch search finds
 # them (nanRows()), and the threshold is the last to of every row.
@@ -62,14 +62,14 @@ lastCrossings <- function(s) {
   start <- either(top > 0, top, 0)
   startAbove <- rep.int(TRUE, m)
   zero <- which(!(top > 0))
-  if (length(zero)) startAbove[zero] <- s$side(numeric(length(zero)), sets[zero])
+  if (length(zero)) startAbove[zero] <- sideAt(s$side, numeric(length(zero)), sets[zero])
   far <- farPoint(shape, s$on1, s$on2, s$a, sets)
   hasFar <- which(!is.na(far))
   farAbove <- logical(m)
-  farAbove[hasFar] <- s$side(far[hasFar], sets[hasFar])
+  farAbove[hasFar] <- sideAt(s$side, far[hasFar], sets[hasFar])
   topAbove <- logical(m)
   rest <- which(farAbove | is.na(far))
-  if (length(rest)) topAbove[rest] <- s$side(rep.int(dblMax, length(rest)), sets[rest])
+  if (length(rest)) topAbove[rest] <- sideAt(s$side, rep.int(dblMax, length(rest)), sets[rest])
   edge <- numeric(m)
   edge[topAbove] <- Inf
   lo <- either(farAbove, far, start)
@@ -77,7 +77,7 @@ lastCrossings <- function(s) {
   cross <- which(!topAbove & (farAbove | startAbove))
   if (length(cross)) {
     b <- bracket(lo[cross], hi[cross], TRUE, 0, sets[cross])
-    edge[cross] <- canonicalCrossings(b, s$a, s$shape, s$side)$hi
+    edge[cross] <- canonicalCrossings(b, s)$hi
   }
   edge
 }

@@ -19,8 +19,8 @@ findZPlainR <- function(alpha, offset, scale, shift, drift, step, span) {
     t1 <- exp((-(d1 * d1)) / (2 * ((s1 * s1) * steps)))
     d2 <- point - (shift + (s2 - offset))
     t2 <- exp((-(d2 * d2)) / (2 * ((s2 * s2) * steps)))
-    sum <- (t2 * steps) + t1
-    tail <- if (!is.na(sum) && 1 < sum) 1 else sum
+    total <- (t2 * steps) + t1
+    tail <- if (!is.na(total) && 1 < total) 1 else total
     if (!is.na(tail) && tail <= alpha) upper <- point else lower <- point
     nxt <- ((upper - lower) * 0.5) + lower
     d <- abs(point - nxt)
@@ -39,8 +39,8 @@ timeIt <- function(expr, env = parent.frame()) {
   } else {
     n <- 1L
     repeat {
-      t <- system.time(for (i in seq_len(n)) f())[["elapsed"]]
-      if (t > 0.3) return(t / n)
+      took <- system.time(for (i in seq_len(n)) f())[["elapsed"]]
+      if (took > 0.3) return(took / n)
       n <- n * 4L
     }
   }
@@ -84,10 +84,10 @@ rows <- lapply(seq_len(nrow(searches)), function(i) {
     `R call overhead us` = r * 1e6 - core[1] / 1e3,
     check.names = FALSE)
 })
-table <- do.call(rbind, rows)
+searchTable <- do.call(rbind, rows)
 cat(sprintf("quorvane %s, R %s, timing with %s\n\n", utils::packageVersion("quorvane"),
             getRversion(), if (requireNamespace("bench", quietly = TRUE)) "bench" else "system.time"))
-print(format(table, digits = 3), row.names = FALSE)
+print(format(searchTable, digits = 3), row.names = FALSE)
 
 # The exported functions against a bare .Call of the routine, measured side
 # by side: rounds alternate, and the fastest of each is kept, so a burst of
@@ -96,8 +96,8 @@ loopTime <- function(f, n) {
   system.time(for (i in seq_len(n)) f())[["elapsed"]] / n
 }
 sideBySide <- function(wrapped, bare, n, rounds = 7) {
-  t <- replicate(rounds, c(loopTime(wrapped, n), loopTime(bare, n)))
-  apply(t, 1, min)
+  timed <- replicate(rounds, c(loopTime(wrapped, n), loopTime(bare, n)))
+  apply(timed, 1, min)
 }
 findZRoutine <- get("_quorvane_findZ", asNamespace("quorvane"))
 stagesRoutine <- get("_quorvane_instabilityQuantile", asNamespace("quorvane"))
@@ -116,9 +116,9 @@ calls <- list(
        bare = function() .Call(stagesRoutine, w$alpha, w$offset, w$scale, w$drift, w$step, w$shift, w$spanSlope, 11, 1))
 )
 wrappers <- do.call(rbind, lapply(calls, function(k) {
-  t <- sideBySide(k$wrapped, k$bare, k$n)
-  data.frame(call = k$what, `exported us` = t[1] * 1e6, `bare .Call us` = t[2] * 1e6,
-             `ratio` = t[1] / t[2], `above bare us` = (t[1] - t[2]) * 1e6,
+  secs <- sideBySide(k$wrapped, k$bare, k$n)
+  data.frame(call = k$what, `exported us` = secs[1] * 1e6, `bare .Call us` = secs[2] * 1e6,
+             `ratio` = secs[1] / secs[2], `above bare us` = (secs[1] - secs[2]) * 1e6,
              check.names = FALSE)
 }))
 cat("\nExported function against a bare .Call of its routine (fastest of 7 rounds):\n\n")
@@ -150,7 +150,7 @@ against <- list(
   timedStretches("tiny spread, shift = 1000", at(offset = 0, scale = 1e-15, shift = 1000,
                                                 step = 1, span = 1)),
   timedStretches("dip at alpha", at(shift = 3.8214495776237549, drift = 0)),
-  # the slowest known: a dip that only touches alpha, where Newton's steps
+  # the slowest known: a dip that only touches alpha, where Newton's iterations
   # leave the centres' span, so that every search for the minimum runs,
   # the last to neighbouring doubles, and three of the four crossings are
   # not where one term alone puts them
@@ -171,18 +171,16 @@ against <- list(
        g = function() do.call(mapply, c(list(findZ), sweepSets)))
 )
 beside <- do.call(rbind, lapply(against, function(k) {
-  t <- sideBySide(k$f, k$g, k$n)
+  secs <- sideBySide(k$f, k$g, k$n)
   # the search's own counts, which do not move with the machine
-  quorvane:::costCounts(reset = TRUE)
-  k$f()
-  counts <- quorvane:::costCounts()
-  data.frame(call = k$what, us = t[1] * 1e6, against = k$than,
-             `against us` = t[2] * 1e6, ratio = t[1] / t[2],
-             `side calls` = counts$sideCalls, halvings = counts$halvingSteps,
+  counts <- quorvane:::costOf(k$f)
+  data.frame(call = k$what, us = secs[1] * 1e6, against = k$than,
+             `against us` = secs[2] * 1e6, ratio = secs[1] / secs[2],
+             `side calls` = counts$sideCalls, halvings = counts$halvingPasses,
              `longest bracket` = counts$longestBracket, check.names = FALSE)
 }))
 cat("\nThe R functions against the searches they stand beside (fastest of 7 rounds),",
-    "with the stretch search's counts (side calls, halving steps, the most halvings of one bracket):\n\n")
+    "with the stretch search's counts (side calls, halving passes, the most halvings of one bracket):\n\n")
 print(format(beside, digits = 3), row.names = FALSE)
 
 # threshold() on many random ordinary sets, side by side in one run with

@@ -133,21 +133,20 @@ where they leave the dip open, at most three searches for the bound's
 minimum (the zero of \eqn{h''}{h''}, one of \eqn{h'}{h'}, the middle
 zero of \eqn{h}{h}), each first to 2^-20 of its span and on only where
 that leaves its question open; and at most four crossings. Each crossing
-is first placed by Newton's steps on the logarithm of the bound (most
+is first placed by Newton's iterations on the logarithm of the bound (most
 settle at the first), and the grid step that holds it tested; a crossing
 they do not settle, and each search for the minimum, halves its bracket,
 geometrically where it spans orders of magnitude, so that it ends
 within 67 halvings whatever the magnitudes (a search past 80 stops with
 an internal error). The NaN points' edges are cut around where they must
-lie before they are halved. Many sets in one call share every step; a
-call with a few brackets halves them one by one, through the same
-points. Sets are searched in blocks (see Sweeps in \code{\link[=threshold]{threshold()}}, which
+lie before they are halved. Many sets in one call share every halving,
+and a bracket takes the same points whatever is halved beside it. Sets are searched in blocks (see Sweeps in \code{\link[=threshold]{threshold()}}, which
 applies here too), so the memory a call takes beyond its arguments and
 result does not grow with the number of sets. At the worked values
 (\code{alpha = 0.05}, \code{offset = 0.3}, \code{scale = 0.7}, \code{shift = 0.2},
 \code{drift = 0.1}, \code{step = 0.5}, \code{span = 1.1}) a call tests the bound 12
 times, in 7 calls and no halving; the slowest input known, a dip that
-only touches \code{alpha}, in about 180 calls. \verb{make bench} prints these
+only touches \code{alpha}, in about 160 calls. \verb{make bench} prints these
 counts beside the cost of one call as a number of \code{\link[=findZ]{findZ()}} searches,
 and that of 10,000 sets in one call against calling \code{\link[=findZ]{findZ()}} once per
 set.
@@ -160,7 +159,7 @@ exceedanceIntervals(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 0.2,
 
 # A grid of sets: with shift = 40 the second term's bump stands apart,
 # and the threshold is the second stretch's end, 41.78. `set` joins each
-# row to its grid row in one step.
+# row to its grid row.
 grid <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40))
 s <- exceedanceIntervals(alpha = grid$alpha, offset = 0.3, scale = 0.7,
                          shift = grid$shift, drift = 0.1, step = 0.5,

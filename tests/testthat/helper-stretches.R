@@ -2,6 +2,9 @@
 # exceedanceIntervals(): the bound on a fine grid around each term's centre
 # at that term's own scale, and on a uniform grid from 0 out past both.
 
+# The search's internals, as the tests reach them (searchInterface()).
+searchParts <- quorvane:::searchInterface()
+
 bruteGrid <- function(offset, scale, shift, drift, step, span) {
   steps <- ceiling(span / step)
   centres <- c(step * scale - step * steps * drift, shift + step * scale - offset)
@@ -32,7 +35,7 @@ expect_stretches_match <- function(got, alpha, offset, scale, shift, drift, step
   case <- sprintf("alpha = %.17g, offset = %.17g, scale = %.17g, shift = %.17g, drift = %.17g, step = %.17g, span = %.17g",
                   alpha, offset, scale, shift, drift, step, span)
   bound <- function(z) tailBound(z, offset, scale, shift, drift, step, span)
-  above <- function(z) quorvane:::testsAbove(bound(z), alpha)
+  above <- function(z) testsAbove(bound(z), alpha)
   # within a few units in the last place of alpha a point may test either
   # way (a dip that only touches alpha): such points settle nothing
   clear <- function(z) {

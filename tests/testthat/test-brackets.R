@@ -1,59 +1,61 @@
-test_that("brackets halved one by one take the points of brackets halved at once", {
+# Brackets b halved one at a time, as a search with one open bracket
+# halves it.
+narrowEach <- function(b, side) {
+  for (i in seq_along(b$lo)) {
+    one <- searchParts$narrow(searchParts$bracket(b$lo[i], b$hi[i], b$atLo[i], b$tol[i], b$at[i]),
+                             side)
+    b$lo[i] <- one$lo
+    b$hi[i] <- one$hi
+  }
+  b
+}
+
+test_that("a bracket takes the same points, halved alone or beside others", {
   # brackets wide in magnitude (cut geometrically), across 0, negative, and
   # ordinary, to 2^-34 and to neighbouring doubles, at the worked values
   lo <- c(0, 2.5, -5, -1e300, 1e-300, 1.9, 0.25, 3)
   hi <- c(.Machine$double.xmax, 1e300, 3, 1.9, 1.9, 2, 3, 1e9)
   atLo <- c(TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, FALSE)
-  a <- lapply(c(worked, without = 0L), rep, length(lo))
-  side <- quorvane:::boundSide(a)
+  a <- lapply(worked, rep, length(lo))
+  shape <- boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span,
+                                      terms = TRUE)
+  side <- searchParts$boundSide(a$alpha, shape, integer(length(lo)))
   for (tol in c(2^-34, 0)) {
-    b <- quorvane:::bracket(lo, hi, atLo, tol, seq_along(lo))
-    expect_identical(quorvane:::narrow(b, side, scalarUpTo = Inf),
-                     quorvane:::narrow(b, side, scalarUpTo = 0), label = paste("tol", tol))
+    b <- searchParts$bracket(lo, hi, atLo, tol, seq_along(lo))
+    expect_identical(narrowEach(b, side), searchParts$narrow(b, side), label = paste("tol", tol))
   }
-  # a flat term's NaN, above alpha = 1 (the bound's cap), past a spike left out
-  flat <- list(alpha = 1, offset = 0, scale = 1e160, shift = 3, drift = -1e160, step = 1,
-               span = 1, without = 1L)
-  b <- quorvane:::bracket(1e160, 1e300, FALSE, 0, 1L)
-  expect_identical(quorvane:::narrow(b, quorvane:::boundSide(flat), scalarUpTo = Inf),
-                   quorvane:::narrow(b, quorvane:::boundSide(flat), scalarUpTo = 0))
   # the dip's sides, on the known dip that only the search for the minimum finds
   pairs <- list(ca = 0.3, cb = 1.4, wa = 0.05, wb = 0.08)
   pairs <- c(pairs, list(ra = sqrt(pairs$wa), rb = sqrt(pairs$wb), curve = 1 / 0.08 - 1 / 0.05,
                          k0 = log(1) - log(0.05) - log(3) + log(0.08)))
-  for (make in list(quorvane:::bendSide, quorvane:::slopeSide, quorvane:::fallSide)) {
-    b <- quorvane:::bracket(0.3, 1.4, TRUE, 0, 1L)
+  pairs <- lapply(pairs, rep, 2)
+  for (make in list(searchParts$bendSide, searchParts$slopeSide, searchParts$fallSide)) {
     s <- make(pairs)
-    b$atLo <- s(0.3 + 1e-9, 1L)
-    expect_identical(quorvane:::narrow(b, s, scalarUpTo = Inf), quorvane:::narrow(b, s, scalarUpTo = 0))
+    b <- searchParts$bracket(c(0.3, 0.3), c(1.4, 1.0), TRUE, c(0, 2^-20), 1:2)
+    b$atLo <- searchParts$sideAt(s, c(0.3, 0.3) + 1e-9, 1:2)
+    expect_identical(narrowEach(b, s), searchParts$narrow(b, s))
   }
-  # with 8 and 16 brackets both paths are forced, whatever the cutoff
-  many <- rep(seq_along(lo), 2)
-  b <- quorvane:::bracket(lo[many], hi[many], atLo[many], 0, many)
-  a16 <- lapply(a, rep, 2)
-  expect_identical(quorvane:::narrow(b, quorvane:::boundSide(a16), scalarUpTo = Inf),
-                   quorvane:::narrow(b, quorvane:::boundSide(a16), scalarUpTo = 0))
 })
 
-test_that("Newton's steps one by one take the points of the steps at once", {
+test_that("Newton's iterations one by one take the points of the iterations at once", {
   # falling crossings past each set's centres and rising ones before them,
   # of ordinary and extreme sets, and a spike left out
   cases <- rbind(stretchCases(12, 71), extremeStretchCases(12, 72),
                  data.frame(alpha = 0.05, offset = 0, scale = 0, shift = 3, drift = -0.7,
                             step = 0.5, span = 1.1))
-  s <- quorvane:::classifySets(lapply(as.list(cases), as.double))
+  s <- searchParts$classify(as.list(cases))
   sets <- s$searched
   top <- pmax(s$shape$c1[sets], s$shape$c2[sets])
-  b <- quorvane:::bracket(c(top, top * 0), c(top + 60, top), rep(c(TRUE, FALSE), each = length(sets)),
+  b <- searchParts$bracket(c(top, top * 0), c(top + 60, top), rep(c(TRUE, FALSE), each = length(sets)),
                           0, c(sets, sets))
-  one <- quorvane:::newtonBrackets(b, s$a, s$shape, s$side, scalarUpTo = Inf)
-  expect_identical(one, quorvane:::newtonBrackets(b, s$a, s$shape, s$side, scalarUpTo = 0))
+  one <- searchParts$newtonBrackets(b, s, scalarUpTo = Inf)
+  expect_identical(one, searchParts$newtonBrackets(b, s, scalarUpTo = 0))
   expect_gt(sum(one$settled), 5)
   # the grid snap takes a settled bracket's hi untested: the point it tests
   settled <- one$settled
   one$settled <- NULL
-  expect_identical(quorvane:::snapCrossings(one, b$hi, s$side, settled),
-                   quorvane:::snapCrossings(one, b$hi, s$side))
+  expect_identical(searchParts$snapCrossings(one, b$hi, s$side, settled),
+                   searchParts$snapCrossings(one, b$hi, s$side))
 })
 
 test_that("every bracket ends within the stated halvings, and past its cap is an internal error", {
@@ -61,38 +63,26 @@ test_that("every bracket ends within the stated halvings, and past its cap is an
   big <- .Machine$double.xmax
   at <- c(5e-324, 1e-310, 1e-300, 1e-10, 1, 3, 1e10, 1e300, big / 2, big, -5e-324, -1, -1e300)
   starts <- list(c(-big, big), c(0, big), c(5e-324, big))
-  changes <- function(x, k) x >= at[k]
-  for (path in c(0, Inf)) {
-    for (range in starts) {
-      inRange <- which(at > range[1] & at <= range[2])
-      b <- quorvane:::bracket(rep(range[1], length(inRange)), rep(range[2], length(inRange)),
-                              FALSE, 0, inRange)
-      quorvane:::costCounts(reset = TRUE)
-      got <- quorvane:::narrow(b, quorvane:::side(changes), scalarUpTo = path)
-      expect_identical(got$hi, at[inRange])
-      expect_lte(quorvane:::costCounts()$longestBracket, quorvane:::boundHalvings)
-    }
+  changes <- list(kind = "past", edge = at)
+  got <- NULL
+  for (range in starts) {
+    inRange <- which(at > range[1] & at <= range[2])
+    b <- searchParts$bracket(rep(range[1], length(inRange)), rep(range[2], length(inRange)),
+                            FALSE, 0, inRange)
+    cost <- searchParts$costOf(function() got <<- searchParts$narrow(b, changes))
+    expect_identical(got$hi, at[inRange])
+    expect_lte(cost$longestBracket, searchParts$boundHalvings)
   }
-  b <- quorvane:::bracket(0, big, FALSE, 0, 4L)
-  for (path in c(0, Inf)) {
-    err <- tryCatch(quorvane:::narrow(b, quorvane:::side(changes), scalarUpTo = path, cap = 5L),
-                    error = identity)
-    expect_s3_class(err, "quorvane_search_cap")
-    expect_identical(err$at, 4L)
-  }
+  b <- searchParts$bracket(0, big, FALSE, 0, 4L)
+  err <- tryCatch(searchParts$narrow(b, changes, cap = 5L), error = identity)
+  expect_s3_class(err, "quorvane_search_cap")
+  expect_identical(err$at, 4L)
   # the search's constants keep their relations
-  expect_true(quorvane:::checkSearchConstants())
+  expect_true(searchParts$checkSearchConstants())
 })
 
 test_that("past the cap, the call stops with an internal error naming the set", {
-  ns <- asNamespace("quorvane")
-  cap <- ns$maxHalvings
-  unlockBinding("maxHalvings", ns)
-  assign("maxHalvings", 3L, envir = ns)
-  withr::defer({
-    assign("maxHalvings", cap, envir = ns)
-    lockBinding("maxHalvings", ns)
-  })
+  withr::local_options(quorvane.halvingCap = 3L)
   # alpha 0: its crossing, where exp() underflows, is halved
   err <- tryCatch(exceedanceIntervals(0, 0.3, 0.7, c(0.2, 0.2), 0.1, 0.5, c(1.1, 11)),
                   error = identity)
@@ -101,21 +91,17 @@ test_that("past the cap, the call stops with an internal error naming the set", 
 })
 
 test_that("the searches' cost is counted, and bounded on the known and the hardest inputs", {
-  cost <- function(fun, args) {
-    quorvane:::costCounts(reset = TRUE)
-    do.call(fun, unname(args))
-    quorvane:::costCounts()
-  }
+  cost <- function(fun, args) searchParts$costOf(function() do.call(fun, unname(args)))
   slowest <- list(alpha = 0.76959816760557898, offset = -0.14395133964717388,
                   scale = 0.18983492091916759, shift = 0.70879078935831785,
                   drift = -0.84256209866143761, step = 0.12611665304284544,
                   span = 1.5593287988701956)
   # counts as measured, with a little room, for exceedanceIntervals() and
-  # threshold() (t...): a search that loses its Newton steps or its
-  # guesses, or halves where it need not, fails here. A Newton step is a
+  # threshold() (t...): a search that loses its Newton iterations or its
+  # guesses, or halves where it need not, fails here. A Newton iteration is a
   # side call (of one point a bracket, where few are searched).
   cases <- list(
-    # the known cases: each crossing settled by Newton's steps
+    # the known cases: each crossing settled by Newton's iterations
     list(args = worked, calls = 8, halvings = 2, tcalls = 8, thalvings = 2),
     list(args = utils::modifyList(worked, list(shift = 40)), calls = 7, halvings = 2,
          tcalls = 4, thalvings = 2),
@@ -159,21 +145,21 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     got <- cost(exceedanceIntervals, case$args)
     label <- deparse(case$args[c(1, 4, 7)])
     expect_lte(got$sideCalls, case$calls, label = label)
-    expect_lte(got$halvingSteps, case$halvings, label = label)
-    expect_lte(got$longestBracket, quorvane:::boundHalvings, label = label)
+    expect_lte(got$halvingPasses, case$halvings, label = label)
+    expect_lte(got$longestBracket, searchParts$boundHalvings, label = label)
     got <- cost(threshold, case$args)
     expect_lte(got$sideCalls, case$tcalls, label = paste("threshold", label))
-    expect_lte(got$halvingSteps, case$thalvings, label = paste("threshold", label))
+    expect_lte(got$halvingPasses, case$thalvings, label = paste("threshold", label))
   }
-  # many sets share every halving step: 300 random sets take no more steps
+  # many sets share every halving pass: 300 random sets take no more passes
   # than a few of the slowest sets' searches; threshold() tests few points
   # a set
   draws <- list(list(sets = stretchCases(300, 41), halvings = 125, points = 1800),
                 list(sets = extremeStretchCases(300, 42), halvings = 290, points = 10000))
   for (draw in draws) {
     got <- cost(exceedanceIntervals, as.list(draw$sets))
-    expect_lte(got$halvingSteps, draw$halvings)
-    expect_lte(got$longestBracket, quorvane:::boundHalvings)
+    expect_lte(got$halvingPasses, draw$halvings)
+    expect_lte(got$longestBracket, searchParts$boundHalvings)
     got <- cost(threshold, as.list(draw$sets))
     expect_lte(got$sidePoints, draw$points)
   }
@@ -181,8 +167,49 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
 
 test_that("h'' of equal spreads adds no bend, even where p q overflows", {
   # curve = 0: 2 (p q) (p q 0) is NaN where p q is Inf; h'' is (p - q)(p + q)
-  bend <- quorvane:::hBend(c(-1e200, 0), c(1e200, 4), 0)
-  expect_identical(bend(c(0, 1)), c(0, (1 - 3) * (1 + 3)))
+  expect_identical(searchParts$hBend(c(0, 1), c(-1e200, 0), c(1e200, 4), 0),
+                   c(0, (1 - 3) * (1 + 3)))
   # a curve that is not 0 keeps its term, Inf included
-  expect_identical(quorvane:::hBend(-1e200, 1e200, 1)(0), Inf)
+  expect_identical(searchParts$hBend(0, -1e200, 1e200, 1), Inf)
+})
+
+test_that("the far point tests at most alpha, where both terms reach it together", {
+  # Two equal terms on one centre (shift = offset, drift = 0, one step):
+  # at each term's own reach the bound is alpha to rounding, and the far
+  # point's margin is what keeps it below; drawn where it would not be
+  # without one. Then the worked values and a far bump.
+  cases <- data.frame(alpha = c(1.978792e-04, 6.479753e-02, 3.255476e-07, 0.05, 0.05),
+                      offset = c(0, 0, 0, 0.3, 0.3),
+                      scale = c(2.6140572, 1.3693744, 0.6566196, 0.7, 0.7),
+                      shift = c(0, 0, 0, 0.2, 150), drift = c(0, 0, 0, 0.1, 0.1),
+                      step = c(1, 1, 1, 0.5, 0.5), span = c(1, 1, 1, 1.1, 200))
+  far <- searchParts$farPoints(as.list(cases))
+  expect_false(anyNA(far$z))
+  expect_identical(far$above, logical(nrow(cases)))
+})
+
+test_that("each point is tested once: a centre at 0 is not tested again", {
+  # a centre at 0 exactly (the second, the first, both), beside one that is not
+  cases <- data.frame(alpha = 0.05, offset = c(0.35, 0.3, 0.5, 0.3), scale = c(0.7, 0.5, 0.5, 0.7),
+                      shift = c(0, 0.2, 0, 0.2), drift = c(0.1, 0.5, 0.5, 0.1),
+                      step = c(0.5, 1, 1, 0.5), span = c(1.1, 1, 1, 1.1))
+  points <- searchParts$testedPoints(as.list(cases))
+  expect_identical(nrow(points), nrow(cases))
+  for (i in seq_len(nrow(points))) {
+    tested <- points[i, !is.na(points[i, ])]
+    expect_false(is.unsorted(tested, strictly = TRUE), label = paste("set", i))
+  }
+  expect_identical(sum(points == 0, na.rm = TRUE), nrow(cases))
+})
+
+test_that("the search's side leaves a spike's term out, NaN centre and all", {
+  # a spike as the first term (scale + drift = 0) and as the second
+  # (scale = 0), each centre far out on the other term's flank
+  cases <- data.frame(alpha = 0.05, offset = c(0.3, 0), scale = c(0.5, 0), shift = c(20, 3),
+                      drift = c(-0.5, -0.7), step = 0.5, span = 1.1)
+  s <- searchParts$classify(as.list(cases))
+  expect_identical(s$dropped, c(1L, 2L))
+  centre <- c(s$shape$c1[1], s$shape$c2[2])
+  expect_true(all(is.nan(do.call(tailBound, c(list(centre), unname(as.list(cases[-1])))))))
+  expect_identical(searchParts$sideAt(s$side, centre, 1:2), c(FALSE, FALSE))
 })

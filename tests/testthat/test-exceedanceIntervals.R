@@ -9,7 +9,7 @@ test_that("the known cases give their stretches, and findZ() one of their edges"
     list(args = list(alpha = 0.5, offset = 0, scale = 1, shift = sqrt(12), drift = 0, step = 1,
                      span = 1),
          from = c(0, 3.084541143), to = c(2.379560472, 5.641547274)),
-    # a dip 1e-9 below alpha where Newton's steps on h leave the centres'
+    # a dip 1e-9 below alpha where Newton's iterations on h leave the centres'
     # span and the likely deepest points test above: only the search for
     # the minimum finds it
     list(args = list(alpha = 0.76959816837517614, offset = -0.14395133964717388,
@@ -17,7 +17,7 @@ test_that("the known cases give their stretches, and findZ() one of their edges"
                      drift = -0.84256209866143761, step = 0.12611665304284544,
                      span = 1.5593287988701956),
          from = c(0.669198972828, 1.164024847923), to = c(1.16401521034, 1.62014237758)),
-    # the same where the last Newton step lands between the centres, near
+    # the same where the last Newton iteration lands between the centres, near
     # no minimum: its bracket must not be taken for the dip's
     list(args = list(alpha = 0.86150951402820486, offset = -0.12884187372401357,
                      scale = 0.22575040135123023, shift = 0.34777302527800202,
