@@ -6,7 +6,7 @@
 # - one process against 2, 4 and 8 multisession workers, the workers
 #   started and warm, side by side: thresholdGrid() on a grid of 10^7 sets,
 #   and threshold() on the same sets expanded (QUORVANE_BENCH_SPEED=6 for
-#   10^6);
+#   10^6), and thresholdGrid() on 8 workers started with a larger heap;
 # - the main process's peak memory, thresholdGrid() with path on 8
 #   workers, at 10^7 and 10^8 sets (QUORVANE_BENCH_MEMORY=6,7).
 # Run with `make bench` from the package root.
@@ -34,7 +34,9 @@ if (length(args)) {
   suppressPackageStartupMessages(library(quorvane))
   workers <- as.integer(args[3])
   if (workers > 1) {
-    future::plan(future::multisession, workers = workers)
+    # a fourth argument: the workers' R options (a larger heap, say)
+    future::plan(future::multisession, workers = workers,
+                 rscript_args = if (length(args) >= 4) args[4] else NULL)
     # the workers started and quorvane loaded in each before the clock runs
     withr::with_options(list(quorvane.chunkSize = 1),
                         thresholdGrid(0.05, 0.3, 0.7, seq_len(2 * workers), 0.1, 0.5, 1.1))
@@ -64,8 +66,8 @@ if (length(args)) {
   quit(save = "no")
 }
 rscript <- file.path(R.home("bin"), "Rscript")
-measure <- function(what, n, workers = 1) {
-  out <- system2(rscript, c("bench/sweep.R", what, n, workers), stdout = TRUE)
+measure <- function(what, n, workers = 1, heap = NULL) {
+  out <- system2(rscript, c("bench/sweep.R", what, n, workers, heap), stdout = TRUE)
   as.numeric(strsplit(utils::tail(out, 1), " ")[[1]])
 }
 exponents <- function(name, default) as.numeric(strsplit(Sys.getenv(name, default), ",")[[1]])
@@ -97,6 +99,10 @@ if (requireNamespace("future", quietly = TRUE)) {
   }))
   cat(sprintf("\n10^%g sets on multisession workers, the same grid, side by side:\n\n", e))
   print(format(speed, digits = 3), row.names = FALSE)
+  # the workers' garbage collector, with R's default heap and a larger one
+  big <- measure("grid", e, 8, "--min-vsize=400M")
+  cat(sprintf(paste0("\nthresholdGrid() on 8 workers started with --min-vsize=400M: %.3g s, ",
+                     "%.3g times one process\n"), big[1], one$grid[1] / big[1]))
 
   memory <- do.call(rbind, lapply(exponents("QUORVANE_BENCH_MEMORY", "7,8"), function(e) {
     m <- measure("disk", e, 8)
