@@ -37,9 +37,10 @@
 #' @section Sweeps:
 #' For a grid, [thresholdGrid()] makes each set from its position where it
 #' is computed, keeps chunks on disk and resumes; `threshold()` takes sets
-#' of any shape. The sets are searched in blocks of
-#' `getOption("quorvane.blockSize", 65536)`, and where the future package
-#' is installed and the [future::plan()] has more than one worker, sent out
+#' of any shape. The sets are searched in blocks of option
+#' `quorvane.blockSize` sets (its default is in `?quorvane`), and where
+#' the future package is installed and the [future::plan()] has more than
+#' one worker, sent out
 #' in chunks of a few blocks, one future each, a few chunks a worker of
 #' [future::nbrOfWorkers()] and at most one in flight a worker; each
 #' chunk's sets are cut from the arguments only when it is sent. With one

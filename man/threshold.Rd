@@ -58,9 +58,10 @@ within rounding's noise) is halved as \code{\link[=exceedanceIntervals]{exceedan
 
 For a grid, \code{\link[=thresholdGrid]{thresholdGrid()}} makes each set from its position where it
 is computed, keeps chunks on disk and resumes; \code{threshold()} takes sets
-of any shape. The sets are searched in blocks of
-\code{getOption("quorvane.blockSize", 65536)}, and where the future package
-is installed and the \code{\link[future:plan]{future::plan()}} has more than one worker, sent out
+of any shape. The sets are searched in blocks of option
+\code{quorvane.blockSize} sets (its default is in \code{?quorvane}), and where
+the future package is installed and the \code{\link[future:plan]{future::plan()}} has more than
+one worker, sent out
 in chunks of a few blocks, one future each, a few chunks a worker of
 \code{\link[future:nbrOfWorkers]{future::nbrOfWorkers()}} and at most one in flight a worker; each
 chunk's sets are cut from the arguments only when it is sent. With one
