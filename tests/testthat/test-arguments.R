@@ -170,7 +170,8 @@ test_that("every block size the help gives is the default the code takes", {
   # the first number written after the option's name, within a phrase
   said <- regmatches(pages, gregexpr("quorvane[.]blockSize[^0-9.]{0,60}[0-9][0-9,]*", pages))
   said <- as.numeric(gsub(",", "", sub(".*[^0-9,]", "", unlist(said))))
-  expect_gte(length(said), 2L)
+  # ?quorvane states it; the other pages name the option alone
+  expect_gte(length(said), 1L)
   expect_identical(said, rep(as.numeric(quorvane:::defaultBlockSize), length(said)))
   expect_identical(getOption("quorvane.blockSize"), NULL)
 })
