@@ -13,6 +13,18 @@ conditionOf <- function(expr, what = "error") {
   out
 }
 
+# case: the user's call (quoted, run in the caller's frame), the kind, the
+# message; `what`, "error" or "warning". The condition must carry the
+# kind's class, the package's, the message and the user's call.
+expectCondition <- function(case, what, env = parent.frame()) {
+  cnd <- conditionOf(eval(case[[1]], env), what)
+  label <- deparse(case[[1]])
+  expect_identical(class(cnd), c(paste0("quorvane_", case[[2]], "_", what),
+                                 paste0("quorvane_", what), what, "condition"), label = label)
+  expect_identical(conditionMessage(cnd), case[[3]], label = label)
+  expect_identical(conditionCall(cnd), case[[1]], label = label)
+}
+
 test_that("every kind of input fault has its class, message and the user's call", {
   sweepDir <- withr::local_tempdir()
   thresholdGrid(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1, path = file.path(sweepDir, "made"))
@@ -58,14 +70,7 @@ test_that("every kind of input fault has its class, message and the user's call"
     list(quote(readThresholds(empty)), "path", paste0("`path` holds no sweep: ", empty)),
     list(quote(thresholdGrid(0.05, 0.3, 0.7, 40, 0.1, 0.5, 1.1, path = file.path(sweepDir, "made"))),
          "path", paste0("`path` holds a sweep of another grid: ", file.path(sweepDir, "made"))))
-  for (case in cases) {
-    cnd <- conditionOf(eval(case[[1]]))
-    label <- deparse(case[[1]])
-    expect_identical(class(cnd), c(paste0("quorvane_", case[[2]], "_error"), "quorvane_error",
-                                   "error", "condition"), label = label)
-    expect_identical(conditionMessage(cnd), case[[3]], label = label)
-    expect_identical(conditionCall(cnd), case[[1]], label = label)
-  }
+  for (case in cases) expectCondition(case, "error")
 })
 
 test_that("an option that is not one positive number has its class, named after its reader", {
@@ -92,14 +97,7 @@ test_that("the warnings have their classes, messages and the user's call", {
                 "positive and finite, or whose centre or spread is NaN (position 2)")),
     list(quote(readThresholds(sweepDir)), "missing_chunks",
          "1 of the 1 chunks read are not in `path` (1): their thresholds are NA"))
-  for (case in cases) {
-    cnd <- conditionOf(eval(case[[1]]), "warning")
-    label <- deparse(case[[1]])
-    expect_identical(class(cnd), c(paste0("quorvane_", case[[2]], "_warning"), "quorvane_warning",
-                                   "warning", "condition"), label = label)
-    expect_identical(conditionMessage(cnd), case[[3]], label = label)
-    expect_identical(conditionCall(cnd), case[[1]], label = label)
-  }
+  for (case in cases) expectCondition(case, "warning")
 })
 
 test_that("a class catches its fault by name, as ?quorvane shows", {
