@@ -4,7 +4,8 @@
 # class was added; the tests match them.
 
 # kind: "type", "length", "value", "table", "argument", "option", "path"
-# or "interrupted" for an error; "recycling", "invalid_sets" or
+# or "interrupted" for an error ("internal" for a fault of the search,
+# never of the input); "recycling", "invalid_sets" or
 # "missing_chunks" for a warning.
 quorvaneCondition <- function(kind, text, call, what = "error") {
   structure(class = c(paste0("quorvane_", kind, "_", what), paste0("quorvane_", what),

@@ -231,8 +231,8 @@ chainBlock <- function(labelled) {
 chainSums <- function(a, ids, call, labelled, keep = FALSE) {
   n <- length(ids)
   na <- naSets(a)
-  sum <- numeric(n)
-  sum[na] <- NA
+  total <- numeric(n)
+  total[na] <- NA
   invalid <- integer(0)
   if (keep) spans <- edges <- sums <- rep(NA_real_, if (na) 0 else stageCount(a$stages))
   count <- 0
@@ -240,29 +240,29 @@ chainSums <- function(a, ids, call, labelled, keep = FALSE) {
   repeat {
     # the comparison instabilityQuantile() makes, with its cap on the
     # count; a NaN sum (an invalid stage) runs no more, nor a settled one
-    run <- which(!na & a$stages > count & count < 4294967295 & sum != Inf & !settled)
+    run <- which(!na & a$stages > count & count < stageCap & total != Inf & !settled)
     if (!length(run)) break
-    span <- (a$spanSlope[run] * sum[run]) + a$spanBase[run]
+    span <- (a$spanSlope[run] * total[run]) + a$spanBase[run]
     stage <- list(alpha = a$alpha[run], offset = a$offset[run], scale = a$scale[run],
                   shift = a$shift[run], drift = a$drift[run], step = a$step[run], span = span)
     # added in stage order, as instabilityQuantile() adds
     edge <- setThresholds(stage, call, ids = ids[run], where = sprintf(", stage %.0f", count + 1))
     invalid <- c(invalid, ids[run[attr(edge, "invalid")]])
-    before <- sum[run]
-    sum[run] <- sum[run] + edge
+    before <- total[run]
+    total[run] <- total[run] + edge
     count <- count + 1
     if (keep) {
       spans[count] <- span
       edges[count] <- edge
-      sums[count] <- sum
+      sums[count] <- total
     }
     # a sum the edge leaves as it was gives the same span, so every later
     # stage repeats this one: nothing is left to compute (%in% makes a
     # NaN comparison's NA "not settled")
-    settled[run] <- (sum[run] == before) %in% TRUE
+    settled[run] <- (total[run] == before) %in% TRUE
     # the first stage already shows an edge of 0 or Inf, the common ways a
     # chain ends early; a long chain that has not ended is refused there
-    if (count == 1) stopIfLong(a$stages[run], settled[run] | sum[run] == Inf, ids[run], labelled, call)
+    if (count == 1) stopIfLong(a$stages[run], settled[run] | total[run] == Inf, ids[run], labelled, call)
   }
   if (keep && any(settled) && count < length(spans)) {
     rest <- (count + 1):length(spans)
@@ -270,7 +270,7 @@ chainSums <- function(a, ids, call, labelled, keep = FALSE) {
     edges[rest] <- edges[count]
     sums[rest] <- sums[count]
   }
-  if (!keep) return(list(sum = sum, invalid = invalid))
+  if (!keep) return(list(sum = total, invalid = invalid))
   warnInvalidSets(invalid, call)
-  list(sum = sum, span = spans, edge = edges, sums = sums)
+  list(sum = total, span = spans, edge = edges, sums = sums)
 }

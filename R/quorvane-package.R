@@ -86,7 +86,10 @@
 #' | `quorvane_interrupted_error` | [thresholdGrid()] interrupted, saying which chunks are kept |
 #'
 #' Each is reported against the call you wrote, with the message shown
-#' above. The warnings have the class `"quorvane_warning"` and one of
+#' above. A search that runs past its cap, a fault of the package and
+#' never of the input, stops with `quorvane_internal_error` (also a
+#' `"quorvane_error"`), naming the set and asking for the call to be
+#' reported. The warnings have the class `"quorvane_warning"` and one of
 #' `quorvane_recycling_warning` (lengths that do not divide the longest,
 #' as R's arithmetic warns), `quorvane_invalid_sets_warning` (sets whose
 #' step count is not positive and finite, or whose centre or spread is

@@ -55,8 +55,8 @@ withSetLabels <- function(run, call, ids, where, labelled) {
   # a calling handler, not tryCatch(): it costs less on every call, and
   # the cap's error never returns
   withCallingHandlers(run(setLabel), quorvane_search_cap = function(e) {
-    stop(simpleError(sprintf("internal error: %s%s; please report the call",
-                             conditionMessage(e), setLabel(e$at)), call))
+    stopFor("internal", sprintf("internal error: %s%s; please report the call",
+                                conditionMessage(e), setLabel(e$at)), call)
   })
 }
 

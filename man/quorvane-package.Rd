@@ -97,7 +97,10 @@ that a caller can catch either, as in
 
 
 Each is reported against the call you wrote, with the message shown
-above. The warnings have the class \code{"quorvane_warning"} and one of
+above. A search that runs past its cap, a fault of the package and
+never of the input, stops with \code{quorvane_internal_error} (also a
+\code{"quorvane_error"}), naming the set and asking for the call to be
+reported. The warnings have the class \code{"quorvane_warning"} and one of
 \code{quorvane_recycling_warning} (lengths that do not divide the longest,
 as R's arithmetic warns), \code{quorvane_invalid_sets_warning} (sets whose
 step count is not positive and finite, or whose centre or spread is

@@ -88,6 +88,8 @@ test_that("past the cap, the call stops with an internal error naming the set", 
                   error = identity)
   expect_match(conditionMessage(err),
                "^internal error: a bracket took more than 3 halvings \\(parameter set 1\\)")
+  expect_s3_class(err, c("quorvane_internal_error", "quorvane_error"))
+  expect_identical(conditionCall(err)[[1L]], quote(exceedanceIntervals))
 })
 
 test_that("the searches' cost is counted, and bounded on the known and the hardest inputs", {
