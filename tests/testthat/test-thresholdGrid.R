@@ -283,11 +283,13 @@ test_that("chunks = splits a grid over processes whose pieces readThresholds() j
 test_that("with one worker the chunks run in the calling process, with more in the workers", {
   skip_if_not_installed("future")
   pids <- withr::local_tempfile()
-  # set before the workers start, which inherit it
+  dir.create(pids)
+  # set before the workers start, which inherit it; a file a chunk, so that
+  # no two processes write to one file
   withr::local_envvar(QUORVANE_TEST_PIDS = pids)
   suppressMessages(trace("runChunk", where = asNamespace("quorvane"), print = FALSE,
-                         tracer = quote(cat(Sys.getpid(), "\n", append = TRUE,
-                                            file = Sys.getenv("QUORVANE_TEST_PIDS")))))
+                         tracer = quote(writeLines(as.character(Sys.getpid()), tempfile(
+                           paste0(Sys.getpid(), "-"), Sys.getenv("QUORVANE_TEST_PIDS"))))))
   on.exit(suppressMessages(untrace("runChunk", where = asNamespace("quorvane"))), add = TRUE)
   # and the futures made, in this process
   suppressMessages(trace("future", where = asNamespace("future"), print = FALSE,
@@ -301,10 +303,10 @@ test_that("with one worker the chunks run in the calling process, with more in t
   expected <- do.call(threshold, unname(as.list(cases)))
   for (workers in 1:2) {
     future::plan(future::multisession, workers = workers)
-    unlink(pids)
+    unlink(list.files(pids, full.names = TRUE))
     withr::local_options(quorvane.testFutures = 0)
     expect_identical(do.call(threshold, unname(as.list(cases))), expected)
-    ran <- scan(pids, quiet = TRUE)
+    ran <- as.numeric(vapply(list.files(pids, full.names = TRUE), readLines, ""))
     # 100 sets, eight chunks a worker of at most 100 / 8 sets, one future
     # each on more than one worker
     expect_length(ran, if (workers == 1) 8L else 15L)
