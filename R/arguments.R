@@ -47,7 +47,9 @@ parameterSets <- function(x, call, recycled = TRUE) {
 # error saying how to pass the columns, and any other failure keeps its
 # message with the user's call, not this function's.
 forceArguments <- function(x, env, fun, call) {
-  x <- tryCatch(x, error = function(e) {
+  # a calling handler, not tryCatch(): it costs less on every call, and
+  # its error never returns
+  x <- withCallingHandlers(x, error = function(e) {
     stopIfTable(env, fun, call)
     stopFor("argument", conditionMessage(e), call)
   })

@@ -28,11 +28,12 @@ crossingRows <- function(points, sets, side, cross) {
   sameSet <- c(owner[-1L] == owner[-m], FALSE)
   change <- which(sameSet & above != c(above[-1L], NA))
   b <- cross(bracket(z[change], z[change + 1L], above[change], 0, owner[change]))
-  # Runs above, from their first point's crossing (or 0) to their last's.
+  # Runs above, from their first point's crossing (or 0) to their last's
+  # (logical positions: which() costs the one-set path two calls)
   first <- c(TRUE, !sameSet[-m])
   last <- !sameSet
-  starts <- which(above & (first | !c(FALSE, above[-m])))
-  ends <- which(above & (last | !c(above[-1L], FALSE)))
+  starts <- above & (first | !c(FALSE, above[-m]))
+  ends <- above & (last | !c(above[-1L], FALSE))
   # a crossing is the from of the point after it and the to of the one before
   fromAt <- toAt <- rep(NA_real_, m)
   fromAt[change + 1L] <- b$hi
@@ -117,9 +118,10 @@ canonicalCrossings <- function(b, s) {
   far <- b$hi
   b <- newtonBrackets(b, s)
   settled <- b$settled
-  rest <- which(!settled)
   b$settled <- NULL
-  if (length(rest)) {
+  # all(), not which(): the one-set path feels each call of a closure
+  if (!all(settled)) {
+    rest <- which(!settled)
     part <- bracket(b$lo[rest], b$hi[rest], b$atLo[rest], 0, b$at[rest])
     part <- guessCrossings(part, s)
     part$tol[] <- crossingWidth
@@ -164,15 +166,15 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   # along; a term not searched weighs exp(-Inf) = 0, with harmless operands
   f1 <- c1 + way * sqrt(w1 * pmax.int(lw1 - level, 0))
   f2 <- c2 + way * sqrt(w2 * pmax.int(lw2 - level, 0))
-  off1 <- which(!s$on1[k])
-  if (length(off1)) {
+  if (!all(s$on1[k])) {
+    off1 <- which(!s$on1[k])
     c1[off1] <- 0
     w1[off1] <- 1
     lw1[off1] <- -Inf
     f1[off1] <- NA
   }
-  off2 <- which(!s$on2[k])
-  if (length(off2)) {
+  if (!all(s$on2[k])) {
+    off2 <- which(!s$on2[k])
     c2[off2] <- 0
     w2[off2] <- 1
     lw2[off2] <- -Inf
@@ -180,13 +182,13 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   }
   # a flank point outside the bracket is that term's crossing elsewhere:
   # the crossing lies beyond the flank points inside it
-  f1[which(!(f1 >= l & f1 <= u))] <- NA
-  f2[which(!(f2 >= l & f2 <= u))] <- NA
+  f1[!(f1 >= l & f1 <= u)] <- NA
+  f2[!(f2 >= l & f2 <= u)] <- NA
   z <- if (all(atLo)) pmax.int(f1, f2, na.rm = TRUE) else {
     either(atLo, pmax.int(f1, f2, na.rm = TRUE), pmin.int(f1, f2, na.rm = TRUE))
   }
-  away <- which(is.na(z) | !(z >= l & z <= u))
-  z[away] <- (u[away] - l[away]) * 0.5 + l[away]
+  away <- is.na(z) | !(z >= l & z <= u)
+  if (any(away)) z[away] <- (u[away] - l[away]) * 0.5 + l[away]
   x <- rep.int(NA_real_, n)
   if (length(open) <= scalarUpTo) {
     # one by one, where R's cost per call dominates: the same operations
@@ -226,7 +228,7 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
 # hi, its first grid point, has been tested: it is taken untested.
 snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
   b$tol[] <- 0
-  b <- narrowSome(b, which(b$hi >= gridTop), side, 0)
+  if (!all(b$hi < gridTop)) b <- narrowSome(b, which(b$hi >= gridTop), side, 0)
   small <- which(b$hi < gridTop)
   if (!length(small)) return(b)
   # up to gridPoints grid points above lo, up to the first at or above hi,
@@ -242,13 +244,13 @@ snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
   point <- (first + 1) * gridStep
   known <- settled[small]
   g[known] <- point[known]
-  use <- which(point <= last & point > lo & !known)
-  if (length(use)) {
+  if (!all(known)) {
+    use <- which(point <= last & point > lo & !known)
     differs <- sideAt(side, point[use], owner[use]) != atLo[use]
     g[use[differs]] <- point[use][differs]
   }
-  open <- which(is.na(g))
-  if (length(open)) {
+  if (anyNA(g)) {
+    open <- which(is.na(g))
     no <- length(open)
     grid <- (first[open] + rep(2:gridPoints, each = no)) * gridStep
     use <- grid <= last[open] & grid > lo[open]
@@ -269,7 +271,7 @@ snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
   b$hi[small[ok]] <- g[ok]
   # a crossing narrower than the grid's spacing: to neighbouring doubles,
   # which are as canonical
-  narrowSome(b, small[!ok], side, 0)
+  if (all(ok)) b else narrowSome(b, small[!ok], side, 0)
 }
 
 # Newton's iterations for the open brackets at once (newtonBrackets() says

@@ -7,7 +7,9 @@
 
 # The invalid positions of every block's result, ascending.
 invalidPositions <- function(blocks) {
-  bad <- unlist(lapply(blocks, attr, "invalid"), use.names = FALSE)
+  bad <- if (length(blocks) == 1L) attr(blocks[[1L]], "invalid") else {
+    unlist(lapply(blocks, attr, "invalid"), use.names = FALSE)
+  }
   # most calls have none: sorting nothing costs as much as a point's test
   if (length(bad) > 1L) sort.int(bad) else bad
 }

@@ -68,18 +68,21 @@ searchSets <- function(a, call, setLabel, invalid = "stop") {
   points <- testedPoints(a, shape, s$on1, s$on2, s$searched, s$side)
   rows <- crossingRows(points, s$searched, s$side, function(b) canonicalCrossings(b, s))
   # Sets above alpha everywhere: one row from 0 that never ends; sets the
-  # search cannot take: one row of NaN.
-  always <- which(s$everywhere)
+  # search cannot take: one row of NaN. Most calls have neither, nor NaN
+  # rows. Rows are joined in a stable order, so joining in turn is joining
+  # at once.
   bad <- which(s$invalid)
-  extra <- joinRows(list(set = always, from = numeric(length(always)),
-                         to = rep(Inf, length(always))),
-                    list(set = bad, from = rep(NaN, length(bad)), to = rep(NaN, length(bad))))
+  if (length(bad) || any(s$everywhere)) {
+    always <- which(s$everywhere)
+    rows <- joinRows(rows, joinRows(list(set = always, from = numeric(length(always)),
+                                         to = rep(Inf, length(always))),
+                                    list(set = bad, from = rep(NaN, length(bad)),
+                                         to = rep(NaN, length(bad)))))
+  }
   if (any(s$nan1) || any(s$nan2)) {
     nan <- joinRows(nanRows(which(s$nan1), shape$c1, shape$w1),
                     nanRows(which(s$nan2), shape$c2, shape$w2))
-    rows <- mergeRows(joinRows(rows, joinRows(extra, nan)), unique(nan$set))
-  } else {
-    rows <- joinRows(rows, extra)
+    rows <- mergeRows(joinRows(rows, nan), unique(nan$set))
   }
   attr(rows, "invalid") <- bad
   rows
@@ -129,8 +132,8 @@ classifySets <- function(a) {
   searched <- which(!everywhere & alpha < 1 & (on1 | on2))
   # the searched sets' side leaves a spike out: it is 0 wherever it is not NaN
   dropped <- integer(n)
-  dropped[which(valid & shape$w1 == 0)] <- 1L
-  dropped[which(valid & shape$w2 == 0)] <- 2L
+  dropped[valid & shape$w1 == 0] <- 1L
+  dropped[valid & shape$w2 == 0] <- 2L
   nan1 <- finite1 & !everywhere & (shape$w1 == 0 | (flat1 & alpha >= 1))
   nan2 <- finite2 & !everywhere & (shape$w2 == 0 | (flat2 & alpha >= 1))
   list(a = a, shape = shape, side = boundSide(alpha, shape, dropped), invalid = invalid,
