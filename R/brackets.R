@@ -45,6 +45,10 @@ guessFar <- 2^-24
 # The dip's last candidates lie this fraction of a centre's magnitude
 # inside it: 8 doubles or so, past a term narrower than its doubles.
 nearCentre <- 2^-48
+# The dip's search is skipped where the bound clears alpha by leastMargin
+# on every one of dipPieces pieces between the centres.
+dipPieces <- 32L
+leastMargin <- 2^-48
 # A few doubles of h's largest part: how far rounding may move h.
 hRounding <- 2^-48
 # Newton iterations on h from the guess of the dip's deepest point.
@@ -314,6 +318,7 @@ searchInterface <- function() {
   list(
     bracket = bracket, narrow = narrow, sideAt = sideAt, boundSide = boundSide,
     bendSide = bendSide, slopeSide = slopeSide, fallSide = fallSide, hBend = hBend,
+    clearAbove = clearAbove, aboveThroughout = aboveThroughout,
     classify = classify, newtonBrackets = newtonBrackets, snapCrossings = snapCrossings,
     testedPoints = function(args) {
       s <- classify(args)

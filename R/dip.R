@@ -51,9 +51,10 @@ fallSide <- function(pairs) list(kind = "fall", pairs = pairs)
 # weights weightA, weightB), a point strictly between the centres that tests at most alpha
 # (above(z, k): whether pair k's bound exceeds alpha at z), or NA where f
 # has one maximum or its minimum tests above alpha at the neighbouring
-# doubles around it. Every vector here is indexed by pair; each stage takes
+# doubles around it. throughout(lo, hi, k): whether pair k's bound tests
+# above alpha at every double of [lo, hi], a piece between its centres. Every vector here is indexed by pair; each stage takes
 # a subset of pairs by their indices.
-dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
+dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   np <- length(ca)
   ra <- sqrt(wa)
   rb <- sqrt(wb)
@@ -88,6 +89,11 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
   firstBelow(c(guess, ca * 0.5 + cb * 0.5, ca + abs(ca) * nearCentre, cb - abs(cb) * nearCentre),
              rep.int(seq_len(np), 4L))
   open <- which(is.na(out))
+  if (!length(open)) return(out)
+  # Where the bound tests above alpha all over [ca, cb], cut into
+  # dipPieces pieces, no point dips, and the searches below would find
+  # none: skipped, they give NA as they would.
+  open <- open[!clearAbove(ca[open], cb[open], open, throughout)]
   if (!length(open)) return(out)
   # most pairs are settled above: what follows is made only for the rest
   pairs <- list(ca = ca, cb = cb, wa = wa, wb = wb, ra = ra, rb = rb,
@@ -232,6 +238,23 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above) {
   bottom[atLo & atHi] <- NA
   out[bottoms] <- bottom
   out
+}
+
+# Whether pairs k's bound tests above alpha at every double of [ca, cb]:
+# on each of dipPieces pieces (throughout()), their ends made ascending and
+# kept inside the centres, so that the pieces cover [ca, cb] whatever the
+# rounding. A weighted sum, so that nothing overflows far apart.
+clearAbove <- function(ca, cb, k, throughout) {
+  n <- length(k)
+  from <- rep(seq_len(dipPieces) - 1L, each = n) / dipPieces
+  to <- rep(seq_len(dipPieces), each = n) / dipPieces
+  a <- rep.int(ca, dipPieces)
+  b <- rep.int(cb, dipPieces)
+  x <- pmin.int(pmax.int(a * (1 - from) + b * from, a), b)
+  y <- pmin.int(pmax.int(a * (1 - to) + b * to, a), b)
+  piece <- throughout(pmin.int(x, y), pmax.int(x, y), rep.int(k, dipPieces))
+  dim(piece) <- c(n, dipPieces)
+  rowSums(!piece) == 0
 }
 
 # h and its slope at both ends of brackets z (of pairs z$at), with how far

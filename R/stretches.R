@@ -197,9 +197,11 @@ testedPoints <- function(a, shape, on1, on2, searched, side) {
     two <- which(!((cb - ca) * (cb - ca) < 2 * pmin.int(wa, wb)))
     if (length(two)) {
       dipSets <- sets[two]
-      points[pair[two], 3L] <- dipBottom(ca[two], cb[two], wa[two], wb[two],
-                                         weightA[two], weightB[two],
-                                         function(z, k) sideAt(side, z, dipSets[k]))
+      firstLeft <- c1[pair][two] < c2[pair][two]
+      points[pair[two], 3L] <- dipBottom(
+        ca[two], cb[two], wa[two], wb[two], weightA[two], weightB[two],
+        function(z, k) sideAt(side, z, dipSets[k]),
+        function(lo, hi, k) aboveThroughout(shape, side$alpha, dipSets[k], firstLeft[k], lo, hi))
     }
   }
   points[points < 0] <- NA
@@ -207,6 +209,26 @@ testedPoints <- function(a, shape, on1, on2, searched, side) {
   points[, 5L] <- farPoint(shape, on1, on2, a, searched)
   points[, 6L] <- dblMax
   points
+}
+
+# Whether the bound tests above alpha at every double of [lo, hi], a piece
+# between the centres of sets `sets` whose first term is the left one where
+# firstLeft. There the left term only falls and the right one only rises,
+# and each operation of the bound rounds monotonically, so the bound is at
+# least the right term at lo plus the left one at hi; the margin allows an
+# exp() that is not quite monotone, and the cap at 1 keeps it above any
+# alpha searched.
+aboveThroughout <- function(shape, alpha, sets, firstLeft, lo, hi) {
+  n <- length(sets)
+  if (searchCost$on) countSide(1, 2 * n)
+  k <- c(sets, sets)
+  terms <- boundAt(c(lo, hi), list(steps = shape$steps[k], c1 = shape$c1[k], w1 = shape$w1[k],
+                                   c2 = shape$c2[k], w2 = shape$w2[k]), terms = TRUE)
+  atLo <- seq_len(n)
+  atHi <- n + atLo
+  least <- either(firstLeft, terms$second[atLo] + terms$first[atHi],
+                  terms$first[atLo] + terms$second[atHi])
+  !is.na(least) & least > alpha[sets] * (1 + leastMargin) & least > .Machine$double.xmin
 }
 
 # A point right of both centres where each term is at most alpha / 2 with

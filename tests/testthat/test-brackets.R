@@ -121,7 +121,7 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                                                span = 1)), calls = 84, halvings = 66,
          tcalls = 65, thalvings = 60),
     list(args = utils::modifyList(worked, list(shift = 3.8214495776237549, drift = 0)),
-         calls = 115, halvings = 90, tcalls = 6, thalvings = 2),
+         calls = 80, halvings = 55, tcalls = 6, thalvings = 2),
     # a spike beside a flat term at alpha = 1, whose NaN edges go to
     # neighbouring doubles from their guesses (248 calls without them), and
     # a term narrower than the doubles at its centre
@@ -130,15 +130,16 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     list(args = list(1e-5, 0, 1e-20, 2, 0.5, 1, 1), calls = 70, halvings = 51, tcalls = 56,
          thalvings = 51),
     # the costliest of 6,000 hostile draws (ordinary, extreme, spikes, and
-    # magnitudes up to 1e300 with alpha at and above 1): every search for
-    # the minimum run where the bound between the centres stays above
-    # alpha; a spread of 8e-11 beside a wide bump; NaN edges far out
+    # magnitudes up to 1e300 with alpha at and above 1): the bound between
+    # the centres staying above alpha, where every search for the minimum
+    # ran until the bound's least on pieces showed it; a spread of 8e-11
+    # beside a wide bump; NaN edges far out
     list(args = list(0.28759045271722572, 1.2636415641754866, 0.25781684763496743,
                      141.7856192891486, -0.72053794236853719, 0.96043305200291795,
-                     171.67684618420898), calls = 110, halvings = 95, tcalls = 8, thalvings = 2),
+                     171.67684618420898), calls = 15, halvings = 5, tcalls = 8, thalvings = 2),
     list(args = list(0.055253419048287657, 1.9935754723846912, 7.9838088999034248e-11,
                      1.5928500674130039, -0.44013876747339964, 6.3400966259009852,
-                     2.6391303286434624), calls = 160, halvings = 150, tcalls = 6, thalvings = 2),
+                     2.6391303286434624), calls = 10, halvings = 5, tcalls = 6, thalvings = 2),
     list(args = list(0.05, -2.5605746644991597e+193, 9.3560176012488567e-96,
                      1.8564845609360894e+102, -2.3639759690553511e+53, 0.0020006398382559831,
                      22082469.228640277), calls = 165, halvings = 160, tcalls = 70, thalvings = 66)
@@ -157,7 +158,7 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
   # than a few of the slowest sets' searches; threshold() tests few points
   # a set
   draws <- list(list(sets = stretchCases(300, 41), halvings = 125, points = 1800),
-                list(sets = extremeStretchCases(300, 42), halvings = 290, points = 10000))
+                list(sets = extremeStretchCases(300, 42), halvings = 100, points = 10000))
   for (draw in draws) {
     got <- cost(exceedanceIntervals, as.list(draw$sets))
     expect_lte(got$halvingPasses, draw$halvings)
@@ -165,6 +166,36 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     got <- cost(threshold, as.list(draw$sets))
     expect_lte(got$sidePoints, draw$points)
   }
+})
+
+test_that("the dip's search is skipped only where every double between the centres tests above", {
+  # sets with two searched centres; alpha at the least of the bound on a
+  # grid between them (that grid point tests at most alpha, so no set may
+  # be cleared), and at a quarter of it (many are). The bound is capped at
+  # 1, and only an alpha below 1 is searched.
+  cases <- rbind(stretchCases(150, 91), extremeStretchCases(150, 92))
+  s <- searchParts$classify(as.list(cases))
+  shape <- s$shape
+  two <- which(s$on1 & s$on2 & shape$c1 != shape$c2)
+  least <- vapply(two, function(k) {
+    z <- seq(min(shape$c1[k], shape$c2[k]), max(shape$c1[k], shape$c2[k]), length.out = 2001)
+    with(cases[k, ], min(tailBound(z, offset, scale, shift, drift, step, span)))
+  }, 0)
+  two <- two[least < 1]
+  least <- least[least < 1]
+  ca <- pmin(shape$c1, shape$c2)[two]
+  cb <- pmax(shape$c1, shape$c2)[two]
+  firstLeft <- (shape$c1 < shape$c2)[two]
+  cleared <- function(level) {
+    alpha <- rep(NA_real_, nrow(cases))
+    alpha[two] <- level
+    searchParts$clearAbove(ca, cb, seq_along(two), function(lo, hi, k) {
+      searchParts$aboveThroughout(shape, alpha, two[k], firstLeft[k], lo, hi)
+    })
+  }
+  expect_gt(length(two), 100)
+  expect_false(any(cleared(least)))
+  expect_gt(sum(cleared(least / 4)), 40)
 })
 
 test_that("h'' of equal spreads adds no bend, even where p q overflows", {
