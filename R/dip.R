@@ -92,8 +92,9 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   if (!length(open)) return(out)
   # Where the bound tests above alpha all over [ca, cb], cut into
   # dipPieces pieces, no point dips, and the searches below would find
-  # none: skipped, they give NA as they would.
-  open <- open[!clearAbove(ca[open], cb[open], open, throughout)]
+  # none: skipped, they give NA as they would. Only the part right of 0
+  # counts, since a point below 0 is never tested (testedPoints()).
+  open <- open[!clearAbove(pmax.int(ca[open], 0), cb[open], open, throughout)]
   if (!length(open)) return(out)
   # most pairs are settled above: what follows is made only for the rest
   pairs <- list(ca = ca, cb = cb, wa = wa, wb = wb, ra = ra, rb = rb,
@@ -240,21 +241,27 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   out
 }
 
-# Whether pairs k's bound tests above alpha at every double of [ca, cb]:
-# on each of dipPieces pieces (throughout()), their ends made ascending and
-# kept inside the centres, so that the pieces cover [ca, cb] whatever the
-# rounding. A weighted sum, so that nothing overflows far apart.
-clearAbove <- function(ca, cb, k, throughout) {
-  n <- length(k)
-  from <- rep(seq_len(dipPieces) - 1L, each = n) / dipPieces
-  to <- rep(seq_len(dipPieces), each = n) / dipPieces
-  a <- rep.int(ca, dipPieces)
-  b <- rep.int(cb, dipPieces)
-  x <- pmin.int(pmax.int(a * (1 - from) + b * from, a), b)
-  y <- pmin.int(pmax.int(a * (1 - to) + b * to, a), b)
-  piece <- throughout(pmin.int(x, y), pmax.int(x, y), rep.int(k, dipPieces))
+# Whether pairs k's bound tests above alpha at every double of [from, cb],
+# from at or right of their left centre: on each of dipPieces pieces
+# (throughout()), their ends made ascending and kept inside, so that the
+# pieces cover [from, cb] whatever the rounding (a weighted sum, so that
+# nothing overflows far apart). Nothing to cover where from is not left of
+# cb.
+clearAbove <- function(from, cb, k, throughout) {
+  empty <- !(from < cb)
+  cover <- which(!empty)
+  n <- length(cover)
+  if (!n) return(empty)
+  start <- rep(seq_len(dipPieces) - 1L, each = n) / dipPieces
+  end <- rep(seq_len(dipPieces), each = n) / dipPieces
+  a <- rep.int(from[cover], dipPieces)
+  b <- rep.int(cb[cover], dipPieces)
+  x <- pmin.int(pmax.int(a * (1 - start) + b * start, a), b)
+  y <- pmin.int(pmax.int(a * (1 - end) + b * end, a), b)
+  piece <- throughout(pmin.int(x, y), pmax.int(x, y), rep.int(k[cover], dipPieces))
   dim(piece) <- c(n, dipPieces)
-  rowSums(!piece) == 0
+  empty[cover] <- rowSums(!piece) == 0
+  empty
 }
 
 # h and its slope at both ends of brackets z (of pairs z$at), with how far
