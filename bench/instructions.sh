@@ -29,10 +29,18 @@ cases <- list(
   # a term narrower than the doubles at its centre
   `narrow term` = list(1e-5, 0, 1e-20, 2, 0.5, 1, 1),
   # the costliest ordinary set of 6,000 hostile draws (test-brackets.R):
-  # every search for the minimum run, the bound staying above alpha
+  # the bound staying above alpha between the centres
   `ordinary, no dip` = list(0.28759045271722572, 1.2636415641754866, 0.25781684763496743,
                             141.7856192891486, -0.72053794236853719, 0.96043305200291795,
-                            171.67684618420898))
+                            171.67684618420898),
+  # of 7,200 draws up to 1e300 each way: a dip search across 0, and the
+  # costliest, spikes narrower than the doubles, one far out
+  `dip across 0` = list(0.70967074204236269, -0.015474964701305683, 2.1746953258048807e+46,
+                        1.751597127380764e-242, 1.2618637019017114e+65, 334.70458675277598,
+                        0.46904370590266198),
+  `spikes, one far out` = list(0.62486870912835002, -0.43545992303788233, 4.4766015106790274e-38,
+                               5.5977196730776986e+77, -6.4096898950586543e-223,
+                               0.0031949072691614408, 0.00056046068534851084))
 what <- Sys.getenv("QUORVANE_CASE")
 if (what == "findZ") {
   # the values written into the call as constants, as a user types them
@@ -52,7 +60,8 @@ perCall() { echo $(( ($(count 70 "$1") - $(count 20 "$1")) / 50 )); }
 unit=$(perCall findZ)
 echo "Instructions per call (callgrind), in findZ() searches of 1,058 tests ($unit each):"
 for case in "worked" "shift = 40" "shift = 150, span = 200" "dip touching alpha" \
-  "spike beside flat term" "shift = 1e308" "narrow term" "ordinary, no dip"; do
+  "spike beside flat term" "shift = 1e308" "narrow term" "ordinary, no dip" "dip across 0" \
+  "spikes, one far out"; do
   n=$(perCall "$case")
   printf '  exceedanceIntervals(), %-24s %9d  %5.2f\n' "$case:" "$n" "$(echo "$n / $unit" | bc -l)"
 done

@@ -142,7 +142,21 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                      2.6391303286434624), calls = 10, halvings = 5, tcalls = 6, thalvings = 2),
     list(args = list(0.05, -2.5605746644991597e+193, 9.3560176012488567e-96,
                      1.8564845609360894e+102, -2.3639759690553511e+53, 0.0020006398382559831,
-                     22082469.228640277), calls = 165, halvings = 160, tcalls = 70, thalvings = 66)
+                     22082469.228640277), calls = 165, halvings = 160, tcalls = 70, thalvings = 66),
+    # of 7,200 more (magnitudes up to 1e300 each way): a dip search across 0
+    # (its part below 0 is never tested) and one with both centres below
+    # 0, once the costliest (162 and 100 calls), now checked right of 0
+    # only; spikes narrower than the doubles far out, now the costliest
+    list(args = list(0.70967074204236269, -0.015474964701305683, 2.1746953258048807e+46,
+                     1.751597127380764e-242, 1.2618637019017114e+65, 334.70458675277598,
+                     0.46904370590266198), calls = 70, halvings = 65, tcalls = 65, thalvings = 62),
+    list(args = list(0.75859155366197228, -0.71672708530517837, -2.7980907159177011e+19,
+                     -2.2011181835522518e+33, 1.8911915067696876e+40, 45.189485919528664,
+                     0.0053814978545216764), calls = 5, halvings = 2, tcalls = 5, thalvings = 2),
+    list(args = list(0.62486870912835002, -0.43545992303788233, 4.4766015106790274e-38,
+                     5.5977196730776986e+77, -6.4096898950586543e-223, 0.0031949072691614408,
+                     0.00056046068534851084), calls = 95, halvings = 85, tcalls = 70,
+         thalvings = 66)
   )
   for (case in cases) {
     got <- cost(exceedanceIntervals, case$args)
