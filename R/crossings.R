@@ -51,7 +51,7 @@ crossingRows <- function(points, sets, side, cross) {
 # point where that term alone does, W exp(-(z - c)^2 / w) = alpha at
 # z = c +- sqrt(w log(W / alpha)), on the flank the crossing's direction
 # gives (the other term only adds). Points just short of it and beyond it
-# are tested, and the bracket becomes the first of the four pieces they cut
+# are tested, and the bracket becomes the first of the five pieces they cut
 # whose ends' sides differ: so whatever the guess is worth, one crossing
 # stays inside. `s` is the sets' classification (classifySets()).
 guessCrossings <- function(b, s) {
@@ -81,18 +81,29 @@ guessCrossings <- function(b, s) {
   atLo <- b$atLo[guessed]
   m <- length(guessed)
   # points guessNear of the bracket short of the guess (rounding may put
-  # the crossing there), and guessNear and guessFar beyond it, ascending,
-  # within the bracket (x + d * -y is x - d * y, bit for bit)
-  d <- (u - l) * way[guessed]
-  cuts <- pmax.int(pmin.int(rep.int(g, 3L) + rep.int(d, 3L) *
-                              rep(c(-guessNear, guessNear, guessFar), each = m), u), l)
-  dim(cuts) <- c(m, 3L)
+  # the crossing there), the guess's neighbouring double beyond it (where a
+  # term narrower than the doubles there falls to 0 at once), and guessNear
+  # and guessFar beyond it, but at least that double; ascending, within
+  # the bracket (x + d * -y is x - d * y, bit for bit)
+  beyond <- way[guessed]
+  d <- (u - l) * beyond
+  spacing <- pmax.int(2^(floor(log2(abs(g))) - 52), smallestDouble)
+  next1 <- g + beyond * spacing
+  near <- g + d * guessNear
+  far <- g + d * guessFar
+  right <- beyond > 0
+  near[right] <- pmax.int(near[right], next1[right])
+  far[right] <- pmax.int(far[right], next1[right])
+  near[!right] <- pmin.int(near[!right], next1[!right])
+  far[!right] <- pmin.int(far[!right], next1[!right])
+  cuts <- pmax.int(pmin.int(c(g + d * -guessNear, next1, near, far), u), l)
+  dim(cuts) <- c(m, 4L)
   rise <- !atLo
-  cuts[rise, ] <- cuts[rise, 3:1]
-  differs <- sideAt(s$side, c(cuts), rep.int(sets[guessed], 3L)) != rep.int(atLo, 3L)
+  cuts[rise, ] <- cuts[rise, 4:1]
+  differs <- sideAt(s$side, c(cuts), rep.int(sets[guessed], 4L)) != rep.int(atLo, 4L)
   # the first piece, from lo, whose ends' sides differ
   settled <- logical(m)
-  for (j in 1:3) {
+  for (j in 1:4) {
     changed <- !settled & differs[(j - 1L) * m + seq_len(m)]
     u[changed] <- cuts[changed, j]
     settled <- settled | changed

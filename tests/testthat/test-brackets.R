@@ -114,12 +114,14 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     # noise, halved; threshold() searches none of it
     list(args = slowest, calls = 195, halvings = 165, tcalls = 6, thalvings = 2),
     # crossings to neighbouring doubles far out, a spike narrower than the
-    # grid far out, and a dip within rounding of alpha
-    list(args = utils::modifyList(worked, list(shift = 1e308)), calls = 80, halvings = 75,
-         tcalls = 17, thalvings = 14),
+    # grid far out, and a dip within rounding of alpha: a crossing whose
+    # term falls to 0 past the guess's neighbouring double is settled by
+    # the cut there
+    list(args = utils::modifyList(worked, list(shift = 1e308)), calls = 45, halvings = 40,
+         tcalls = 5, thalvings = 2),
     list(args = utils::modifyList(worked, list(offset = 0, scale = 1e-15, shift = 1000, step = 1,
-                                               span = 1)), calls = 84, halvings = 66,
-         tcalls = 65, thalvings = 60),
+                                               span = 1)), calls = 15, halvings = 5,
+         tcalls = 8, thalvings = 2),
     list(args = utils::modifyList(worked, list(shift = 3.8214495776237549, drift = 0)),
          calls = 80, halvings = 55, tcalls = 6, thalvings = 2),
     # a spike beside a flat term at alpha = 1, whose NaN edges go to
@@ -127,8 +129,8 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     # a term narrower than the doubles at its centre
     list(args = list(1, 0, 1e160, 3, -1e160, 1, 1), calls = 60, halvings = 55, tcalls = 60,
          thalvings = 55),
-    list(args = list(1e-5, 0, 1e-20, 2, 0.5, 1, 1), calls = 70, halvings = 51, tcalls = 56,
-         thalvings = 51),
+    list(args = list(1e-5, 0, 1e-20, 2, 0.5, 1, 1), calls = 20, halvings = 5, tcalls = 8,
+         thalvings = 2),
     # the costliest of 6,000 hostile draws (ordinary, extreme, spikes, and
     # magnitudes up to 1e300 with alpha at and above 1): the bound between
     # the centres staying above alpha, where every search for the minimum
@@ -142,11 +144,12 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                      2.6391303286434624), calls = 10, halvings = 5, tcalls = 6, thalvings = 2),
     list(args = list(0.05, -2.5605746644991597e+193, 9.3560176012488567e-96,
                      1.8564845609360894e+102, -2.3639759690553511e+53, 0.0020006398382559831,
-                     22082469.228640277), calls = 165, halvings = 160, tcalls = 70, thalvings = 66),
+                     22082469.228640277), calls = 45, halvings = 42, tcalls = 8, thalvings = 2),
     # of 7,200 more (magnitudes up to 1e300 each way): a dip search across 0
     # (its part below 0 is never tested) and one with both centres below
     # 0, once the costliest (162 and 100 calls), now checked right of 0
-    # only; spikes narrower than the doubles far out, now the costliest
+    # only; spikes narrower than the doubles far out, the costliest before
+    # the cut at the guess's neighbouring double
     list(args = list(0.70967074204236269, -0.015474964701305683, 2.1746953258048807e+46,
                      1.751597127380764e-242, 1.2618637019017114e+65, 334.70458675277598,
                      0.46904370590266198), calls = 70, halvings = 65, tcalls = 65, thalvings = 62),
@@ -155,8 +158,8 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                      0.0053814978545216764), calls = 5, halvings = 2, tcalls = 5, thalvings = 2),
     list(args = list(0.62486870912835002, -0.43545992303788233, 4.4766015106790274e-38,
                      5.5977196730776986e+77, -6.4096898950586543e-223, 0.0031949072691614408,
-                     0.00056046068534851084), calls = 95, halvings = 85, tcalls = 70,
-         thalvings = 66)
+                     0.00056046068534851084), calls = 30, halvings = 22, tcalls = 8,
+         thalvings = 2)
   )
   for (case in cases) {
     got <- cost(exceedanceIntervals, case$args)
@@ -172,7 +175,7 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
   # than a few of the slowest sets' searches; threshold() tests few points
   # a set
   draws <- list(list(sets = stretchCases(300, 41), halvings = 125, points = 1800),
-                list(sets = extremeStretchCases(300, 42), halvings = 100, points = 10000))
+                list(sets = extremeStretchCases(300, 42), halvings = 75, points = 3000))
   for (draw in draws) {
     got <- cost(exceedanceIntervals, as.list(draw$sets))
     expect_lte(got$halvingPasses, draw$halvings)
