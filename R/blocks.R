@@ -154,7 +154,10 @@ runChunks <- function(todo, job, fun, deliver, workers = planWorkers()) {
         rm(globals)
         nextChunk <- nextChunk + 1L
       }
-      done <- which(vapply(inFlight, future::resolved, TRUE))
+      # without a timeout of 0, a cluster future's resolved() waits for
+      # each future still running (0.01 s), so that with 8 in flight a
+      # finished chunk waited up to 80 ms to be seen, its worker idle
+      done <- which(vapply(inFlight, future::resolved, TRUE, timeout = 0))
       for (d in rev(done)) {
         value <- future::value(inFlight[[d]])
         k <- keys[d]
