@@ -99,7 +99,7 @@
 #' their help says.
 #'
 #' @section Options:
-#' `quorvane.blockSize`: the number of sets searched at once, 65,536 by
+#' `quorvane.blockSize`: the number of sets searched at once, 16,384 by
 #' default; a set's result does not depend on it. `quorvane.chunkSize`:
 #' the number of sets one future takes (see [thresholdGrid()]).
 #'

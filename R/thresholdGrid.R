@@ -33,7 +33,7 @@
 #' package, they run in the calling process. A chunk carries only the
 #' levels and its first and last positions, and brings back 8 bytes a set,
 #' so it may hold more blocks than [threshold()]'s: without `path` a chunk
-#' is a few a worker, at most 16 blocks; with `path` it is 16 blocks,
+#' is a few a worker, at most 64 blocks; with `path` it is 64 blocks,
 #' whatever the plan, so that every task of an array numbers the chunks
 #' alike. Option `quorvane.chunkSize` (sets a chunk) overrides both; the
 #' manifest keeps the size a `path` was made with.
@@ -162,9 +162,9 @@ gridSetsAt <- function(levelList, ids) {
 # At most this many blocks a grid's chunk: its job is the levels alone and
 # its result 8 bytes a set, so it can be larger than a chunk of sets sent
 # out; each launch costs the calling process some milliseconds, in which
-# a worker waits (10^8 sets on 8 workers ran a fifth faster than at
-# maxChunkBlocks).
-gridChunkBlocks <- 16
+# a worker waits (10^8 sets on 8 workers ran a fifth faster than at a
+# quarter of this).
+gridChunkBlocks <- 64
 
 # The array's attributes, set on the result itself: array() would copy it.
 gridAttributes <- function(levelList) list(dim = lengths(levelList), dimnames = lapply(levelList, as.character))

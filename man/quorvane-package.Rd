@@ -112,7 +112,7 @@ their help says.
 
 \section{Options}{
 
-\code{quorvane.blockSize}: the number of sets searched at once, 65,536 by
+\code{quorvane.blockSize}: the number of sets searched at once, 16,384 by
 default; a set's result does not depend on it. \code{quorvane.chunkSize}:
 the number of sets one future takes (see \code{\link[=thresholdGrid]{thresholdGrid()}}).
 }

@@ -56,7 +56,7 @@ blocks, one future each, at most one in flight a worker of
 package, they run in the calling process. A chunk carries only the
 levels and its first and last positions, and brings back 8 bytes a set,
 so it may hold more blocks than \code{\link[=threshold]{threshold()}}'s: without \code{path} a chunk
-is a few a worker, at most 16 blocks; with \code{path} it is 16 blocks,
+is a few a worker, at most 64 blocks; with \code{path} it is 64 blocks,
 whatever the plan, so that every task of an array numbers the chunks
 alike. Option \code{quorvane.chunkSize} (sets a chunk) overrides both; the
 manifest keeps the size a \code{path} was made with.

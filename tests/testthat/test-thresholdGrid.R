@@ -239,12 +239,12 @@ test_that("an interrupt keeps the chunks written, and without path says what was
   }
 })
 
-test_that("with path a chunk is 16 blocks whatever the plan, so that every task numbers them alike", {
+test_that("with path a chunk is 64 blocks whatever the plan, so that every task numbers them alike", {
   withr::local_options(quorvane.blockSize = 2)
   path <- withr::local_tempdir()
   made <- do.call(thresholdGrid, c(unname(gridFixture), list(path = path, chunks = integer(0))))
-  # 576 sets in chunks of 32
-  expect_identical(made$chunks, 18)
+  # 576 sets in chunks of 128
+  expect_identical(made$chunks, 5)
 })
 
 test_that("chunks = splits a grid over processes whose pieces readThresholds() joins", {
