@@ -112,13 +112,18 @@
 #'
 #' @section Cost:
 #' Bounded for every input: per parameter set a few points tested at once;
-#' where they leave the dip open, at most three searches for the bound's
+#' where they leave the dip open and the bound's least on 32 pieces between
+#' the centres (the right-hand term at a piece's left end plus the
+#' left-hand one at its right end) does not clear `alpha`, at most three
+#' searches for the bound's
 #' minimum (the zero of \eqn{h''}{h''}, one of \eqn{h'}{h'}, the middle
 #' zero of \eqn{h}{h}), each first to 2^-20 of its span and on only where
 #' that leaves its question open; and at most four crossings. Each crossing
 #' is first placed by Newton's iterations on the logarithm of the bound (most
 #' settle at the first), and the grid step that holds it tested; a crossing
-#' they do not settle, and each search for the minimum, halves its bracket,
+#' they do not settle is cut around where one term alone crosses (and at
+#' the neighbouring double beyond it), and it and each search for the
+#' minimum halve their bracket,
 #' geometrically where it spans orders of magnitude, so that it ends
 #' within 67 halvings whatever the magnitudes (a search past 80 stops with
 #' an internal error). The NaN points' edges are cut around where they must

@@ -19,7 +19,8 @@
 #
 # Why it ends, and what it costs, for every input: a set takes a fixed
 # number of vector evaluations of its points, at most three searches for
-# the dip's minimum (the bend, one zero of h', the zero of h) and four
+# the dip's minimum (the bend, one zero of h', the zero of h; none where
+# the bound clears alpha between the centres, clearAbove()) and four
 # crossings, and each search ends within boundHalvings halvings
 # (brackets.R), or stops with an internal error past maxHalvings. Sets
 # share every halving pass, so a block's cost is that of its slowest set's
