@@ -320,9 +320,9 @@ searchInterface <- function() {
     bendSide = bendSide, slopeSide = slopeSide, fallSide = fallSide, hBend = hBend,
     clearAbove = clearAbove, aboveThroughout = aboveThroughout,
     classify = classify, newtonBrackets = newtonBrackets, snapCrossings = snapCrossings,
-    testedPoints = function(args) {
+    testedPoints = function(args, clearing = TRUE) {
       s <- classify(args)
-      testedPoints(s$a, s$shape, s$on1, s$on2, s$searched, s$side)
+      testedPoints(s$a, s$shape, s$on1, s$on2, s$searched, s$side, clearing)
     },
     farPoints = function(args) {
       s <- classify(args)

@@ -160,8 +160,9 @@ stopInvalid <- function(s, invalid, call, setLabel) {
 # The points tested for each searched set, a row of up to six ascending:
 # 0, the centres and a point between them that tests at most alpha, the
 # far point and the largest double; NA where a set has fewer, and for
-# points below 0 (and centres at 0, which is tested anyway).
-testedPoints <- function(a, shape, on1, on2, searched, side) {
+# points below 0 (and centres at 0, which is tested anyway). With clearing
+# FALSE (a test's), the dip's search runs where the bound clears alpha too.
+testedPoints <- function(a, shape, on1, on2, searched, side, clearing = TRUE) {
   points <- matrix(NA_real_, length(searched), 6L)
   if (!length(searched)) return(points)
   points[, 1L] <- 0
@@ -202,7 +203,9 @@ testedPoints <- function(a, shape, on1, on2, searched, side) {
       points[pair[two], 3L] <- dipBottom(
         ca[two], cb[two], wa[two], wb[two], weightA[two], weightB[two],
         function(z, k) sideAt(side, z, dipSets[k]),
-        function(lo, hi, k) aboveThroughout(shape, side$alpha, dipSets[k], firstLeft[k], lo, hi))
+        function(lo, hi, k) {
+          clearing & aboveThroughout(shape, side$alpha, dipSets[k], firstLeft[k], lo, hi)
+        })
     }
   }
   points[points < 0] <- NA

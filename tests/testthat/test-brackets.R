@@ -215,6 +215,26 @@ test_that("the dip's search is skipped only where every double between the centr
   expect_gt(sum(cleared(least / 4)), 40)
 })
 
+test_that("skipping the dip's search where the bound clears alpha moves no tested point", {
+  # hostile draws with alpha up to nearly 1 (bounds unimodal between the
+  # centres, or clear of alpha far apart), together and one by one, and
+  # equal denominators at the distance where h' only touches 0, whose bend
+  # goes on to neighbouring doubles
+  sets <- rbind(stretchCases(300, 95), extremeStretchCases(300, 96))
+  sets$alpha <- withr::with_seed(97, 10^stats::runif(600, -8, -0.001))
+  sets <- rbind(sets, data.frame(alpha = 0.322035938273184, offset = 0.23669130634516478,
+                                 scale = 0.82464975925395279, shift = 4.0388340842453605,
+                                 drift = 0, step = 0.44365666185040026,
+                                 span = 11.687019837228581))
+  args <- as.list(sets)
+  expect_identical(searchParts$testedPoints(args), searchParts$testedPoints(args, clearing = FALSE))
+  for (k in c(1:40, 301:340, 601)) {
+    one <- as.list(sets[k, ])
+    expect_identical(searchParts$testedPoints(one), searchParts$testedPoints(one, clearing = FALSE),
+                     label = paste("set", k))
+  }
+})
+
 test_that("h'' of equal spreads adds no bend, even where p q overflows", {
   # curve = 0: 2 (p q) (p q 0) is NaN where p q is Inf; h'' is (p - q)(p + q)
   expect_identical(searchParts$hBend(c(0, 1), c(-1e200, 0), c(1e200, 4), 0),
