@@ -371,6 +371,18 @@ test_that("positions past the integers are exact doubles", {
   expect_identical(quorvane:::positions(top + 1, top + 3), top + c(1, 2, 3))
 })
 
+test_that("a chunk holds a few per worker, and at most 16 blocks (64 for a grid), as README and the vignette say", {
+  withr::local_options(quorvane.blockSize = 5)
+  # sets, workers, blocks a chunk at most, and the chunk's sets
+  cases <- list(list(1e4, 2, 16, 80), list(100, 2, 16, 7), list(1e4, Inf, 16, 80),
+                list(3, 8, 16, 1), list(1e6, 2, 64, 320), list(1e6, 1e5, 64, 2))
+  for (case in cases) {
+    expect_identical(quorvane:::chunkSize(case[[1]], case[[2]], case[[3]]), case[[4]],
+                     label = paste(unlist(case[1:3]), collapse = " "))
+  }
+  expect_identical(quorvane:::chunkSize(1e4, 2), 80)
+})
+
 test_that("a worker takes blocks of the caller's size, not its own option's", {
   skip_if_not_installed("future")
   withr::local_options(quorvane.blockSize = 5, quorvane.chunkSize = 12)
