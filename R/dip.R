@@ -78,8 +78,8 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
 
   # 1. Where the dip is likely deepest: where the terms' scaled distances
   # match (written as a weighted sum, so that nothing overflows where the
-  # centres lie far apart) and the midpoint; then the point Newton's iterations
-  # on h reach from the first, f's minimum where the bumps stand apart.
+  # centres lie far apart) and the midpoint; then the points Newton's
+  # iterations on h reach from each, f's minimum where there is one.
   share <- ra / (ra + rb)
   guess <- ca * (1 - share) + cb * share
   # Last, a few doubles inside each centre: a term narrower than the
@@ -108,28 +108,34 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   h0 <- function(x, k) hValue(x, ca[k], cb[k], ra[k], rb[k], pairs$k0[k])
   # the centres' distance, which the searches' tolerances are fractions of
   gap <- cb - ca
-  newton <- rep(NA_real_, np)
-  newton[open] <- guess[open]
+  # Newton's iterations from the guess and from the midpoint, side by side
+  # (each start's points depend on that start alone): from the guess they
+  # reach the minimum where the bumps stand apart, from the midpoint where
+  # they overlap and the guess lies on a bump's flank.
+  starts <- c(open, open)
+  newton <- c(guess[open], ca[open] * 0.5 + cb[open] * 0.5)
   for (i in seq_len(newtonIterations)) {
-    x <- newton[open]
-    moved <- x - h0(x, open) / hDerivative(x, ca[open], cb[open], wa[open], wb[open])
-    moved[is.na(moved) | !(moved > ca[open] & moved < cb[open])] <- NA
+    x <- newton
+    moved <- x - h0(x, starts) / hDerivative(x, ca[starts], cb[starts], wa[starts], wb[starts])
+    moved[is.na(moved) | !(moved > ca[starts] & moved < cb[starts])] <- NA
     # an iteration that moves no point (or leaves every one out) repeats itself
     if (identical(moved, x)) break
-    newton[open] <- moved
+    newton <- moved
   }
-  firstBelow(newton[open], open)
+  firstBelow(newton, starts)
   open <- which(is.na(out))
   if (!length(open)) return(out)
 
   # 2. f's minimum, where there is one, lies in a piece where h falls
-  # through 0: [from, to], halved to tol. A small bracket around the last
+  # through 0: [from, to], halved to tol. A small bracket around a last
   # Newton iteration holds it where h' < 0 at both ends (so throughout, h' being
-  # convex), h > 0 at its left end and h < 0 at its right.
+  # convex), h > 0 at its left end and h < 0 at its right: the guess's
+  # bracket where it holds, else the midpoint's.
   from <- to <- tol <- rep(NA_real_, np)
-  near <- open[!is.na(newton[open])]
-  x1 <- newton[near] - gap[near] * criticalWidth
-  x2 <- newton[near] + gap[near] * criticalWidth
+  live <- which(!is.na(newton) & is.na(out[starts]))
+  near <- starts[live]
+  x1 <- newton[live] - gap[near] * criticalWidth
+  x2 <- newton[live] + gap[near] * criticalWidth
   holds <- x1 > ca[near] & x2 < cb[near]
   k <- near[holds]
   # both ends in one call of each: x1 at at1, x2 at at2
@@ -140,6 +146,8 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   hs <- h0(xs, c(k, k))
   holds[holds] <- slopes[at1] < 0 & slopes[at2] < 0 & hs[at1] > 0 & hs[at2] < 0
   holds <- !is.na(holds) & holds
+  # the guess's start comes first, so it is the one kept
+  holds[holds] <- !duplicated(near[holds])
   small <- near[holds]
   from[small] <- x1[holds]
   to[small] <- x2[holds]
