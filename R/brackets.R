@@ -42,6 +42,9 @@ criticalWidth <- 2^-20
 # and beyond the guess (the near cut both ways).
 guessNear <- 2^-40
 guessFar <- 2^-24
+# Where crossings' brackets are cut near their ends (endCuts(),
+# crossings.R): these fractions of the width from either end.
+endFractions <- 2^-(4 * (8:1))
 # The dip's last candidates lie this fraction of a centre's magnitude
 # inside it: 8 doubles or so, past a term narrower than its doubles.
 nearCentre <- 2^-48

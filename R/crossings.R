@@ -100,18 +100,57 @@ guessCrossings <- function(b, s) {
   dim(cuts) <- c(m, 4L)
   rise <- !atLo
   cuts[rise, ] <- cuts[rise, 4:1]
-  differs <- sideAt(s$side, c(cuts), rep.int(sets[guessed], 4L)) != rep.int(atLo, 4L)
-  # the first piece, from lo, whose ends' sides differ
-  settled <- logical(m)
-  for (j in 1:4) {
-    changed <- !settled & differs[(j - 1L) * m + seq_len(m)]
-    u[changed] <- cuts[changed, j]
-    settled <- settled | changed
-    l[!settled] <- cuts[!settled, j]
-  }
-  b$lo[guessed] <- l
-  b$hi[guessed] <- u
+  # each bracket's cuts in turn
+  cuts <- t(cuts)
+  differs <- sideAt(s$side, c(cuts), rep(sets[guessed], each = 4L)) != rep(atLo, each = 4L)
+  piece <- firstPiece(l, u, cuts, differs, 4L)
+  b$lo[guessed] <- piece$lo
+  b$hi[guessed] <- piece$hi
   b
+}
+
+# Brackets b wider than crossingWidth cut near both ends, at the fractions
+# endFractions of their width from lo and from hi: a crossing beside the
+# tested point that ends its bracket (a dip's bottom, where the bound only
+# just reaches alpha) lies a small fraction of the bracket from that end,
+# which halving would reach a bit at a time. The bracket becomes the first
+# piece whose ends' sides differ.
+endCuts <- function(b, side) {
+  wide <- which(b$hi - b$lo > crossingWidth)
+  m <- length(wide)
+  if (!m) return(b)
+  l <- b$lo[wide]
+  u <- b$hi[wide]
+  nf <- length(endFractions)
+  d <- rep(u - l, each = nf)
+  # ascending: from lo's end inwards, then out to hi's, kept inside
+  cuts <- c(rbind(matrix(rep(l, each = nf) + d * endFractions, nf),
+                  matrix(rep(u, each = nf) - d * rev.default(endFractions), nf)))
+  cuts <- pmax.int(pmin.int(cuts, rep(u, each = 2L * nf)), rep(l, each = 2L * nf))
+  differs <- sideAt(side, cuts, rep(b$at[wide], each = 2L * nf)) !=
+    rep(b$atLo[wide], each = 2L * nf)
+  piece <- firstPiece(l, u, cuts, differs, 2L * nf)
+  b$lo[wide] <- piece$lo
+  b$hi[wide] <- piece$hi
+  b
+}
+
+# The first piece, from lo, whose ends' sides differ, of brackets [l, u]
+# cut at `cuts`: each bracket's J cuts in turn, ascending, with `differs`
+# whether each cut's side differs from lo's. list(lo, hi).
+firstPiece <- function(l, u, cuts, differs, J) {
+  m <- length(l)
+  # the cuts short of a bracket's first that differs leave the running
+  # count of those that differ where it was when that bracket's cuts began
+  count <- cumsum(differs)
+  began <- c(0L, count[seq_len(m - 1L) * J])
+  short <- .colSums(count == rep(began, each = J), J, m)
+  at <- (seq_len(m) - 1L) * J + short
+  cut <- short > 0
+  l[cut] <- cuts[at[cut]]
+  hit <- short < J
+  u[hit] <- cuts[at[hit] + 1L]
+  list(lo = l, hi = u)
 }
 
 # Each crossing of brackets b (between tested points, `at` their sets) as
@@ -134,7 +173,7 @@ canonicalCrossings <- function(b, s) {
   if (!all(settled)) {
     rest <- which(!settled)
     part <- bracket(b$lo[rest], b$hi[rest], b$atLo[rest], 0, b$at[rest])
-    part <- guessCrossings(part, s)
+    part <- endCuts(guessCrossings(part, s), s$side)
     part$tol[] <- crossingWidth
     part <- narrow(part, s$side)
     b$lo[rest] <- part$lo
