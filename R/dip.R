@@ -108,12 +108,19 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   h0 <- function(x, k) hValue(x, ca[k], cb[k], ra[k], rb[k], pairs$k0[k])
   # the centres' distance, which the searches' tolerances are fractions of
   gap <- cb - ca
-  # Newton's iterations from the guess and from the midpoint, side by side
-  # (each start's points depend on that start alone): from the guess they
-  # reach the minimum where the bumps stand apart, from the midpoint where
-  # they overlap and the guess lies on a bump's flank.
-  starts <- c(open, open)
-  newton <- c(guess[open], ca[open] * 0.5 + cb[open] * 0.5)
+  # Newton's iterations from three starts side by side (each start's
+  # points depend on that start alone): the guess, where the bumps stand
+  # apart; the midpoint, where they overlap; and the zero of h without its
+  # log(p / q), where one bump is much wider than the other. That h falls
+  # on all of [ca, cb]: as t = p / gap runs from 0 to 1, it is
+  # gap^2 ((1 - t)^2 / wb - t^2 / wa) + k0, whose falling zero is
+  # t = c / (1 / wb + sqrt(1 / wb^2 - curve c)), c = 1 / wb + k0 / gap^2
+  # (NA where there is none inside).
+  c0 <- 1 / wb[open] + pairs$k0[open] / (gap[open] * gap[open])
+  t <- c0 / (1 / wb[open] + sqrt(1 / (wb[open] * wb[open]) - pairs$curve[open] * c0))
+  t[!(t > 0 & t < 1)] <- NA
+  starts <- c(open, open, open)
+  newton <- c(guess[open], ca[open] * 0.5 + cb[open] * 0.5, ca[open] * (1 - t) + cb[open] * t)
   for (i in seq_len(newtonIterations)) {
     x <- newton
     moved <- x - h0(x, starts) / hDerivative(x, ca[starts], cb[starts], wa[starts], wb[starts])
@@ -123,7 +130,8 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
     newton <- moved
   }
   firstBelow(newton, starts)
-  open <- which(is.na(out))
+  # of the pairs still searched: a pair cleared above stays settled
+  open <- open[is.na(out[open])]
   if (!length(open)) return(out)
 
   # 2. f's minimum, where there is one, lies in a piece where h falls
