@@ -117,7 +117,9 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   # t = c / (1 / wb + sqrt(1 / wb^2 - curve c)), c = 1 / wb + k0 / gap^2
   # (NA where there is none inside).
   c0 <- 1 / wb[open] + pairs$k0[open] / (gap[open] * gap[open])
-  t <- c0 / (1 / wb[open] + sqrt(1 / (wb[open] * wb[open]) - pairs$curve[open] * c0))
+  root <- 1 / (wb[open] * wb[open]) - pairs$curve[open] * c0
+  root[!(root >= 0)] <- NA
+  t <- c0 / (1 / wb[open] + sqrt(root))
   t[!(t > 0 & t < 1)] <- NA
   starts <- c(open, open, open)
   newton <- c(guess[open], ca[open] * 0.5 + cb[open] * 0.5, ca[open] * (1 - t) + cb[open] * t)

@@ -109,27 +109,29 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
          tcalls = 4, thalvings = 2),
     list(args = utils::modifyList(worked, list(shift = 150, span = 200)), calls = 6,
          halvings = 2, tcalls = 4, thalvings = 2),
-    # the hardest known: every search for the minimum run, the last to
-    # neighbouring doubles, and the crossings beside it, in rounding's
-    # noise, halved; threshold() searches none of it
-    list(args = slowest, calls = 195, halvings = 165, tcalls = 6, thalvings = 2),
+    # once the hardest known (195 calls, 165 halvings): Newton's iterations
+    # on h from the guess leave the centres' span, those from the midpoint
+    # reach the minimum; its crossings, in rounding's noise, go from the
+    # bracket Newton's iterations on g leave and the cuts near the
+    # bottom; threshold() searches none of it
+    list(args = slowest, calls = 80, halvings = 12, tcalls = 6, thalvings = 2),
     # crossings to neighbouring doubles far out, a spike narrower than the
     # grid far out, and a dip within rounding of alpha: a crossing whose
     # term falls to 0 past the guess's neighbouring double is settled by
     # the cut there
-    list(args = utils::modifyList(worked, list(shift = 1e308)), calls = 45, halvings = 40,
+    list(args = utils::modifyList(worked, list(shift = 1e308)), calls = 15, halvings = 5,
          tcalls = 5, thalvings = 2),
     list(args = utils::modifyList(worked, list(offset = 0, scale = 1e-15, shift = 1000, step = 1,
                                                span = 1)), calls = 15, halvings = 5,
          tcalls = 8, thalvings = 2),
     list(args = utils::modifyList(worked, list(shift = 3.8214495776237549, drift = 0)),
-         calls = 80, halvings = 55, tcalls = 6, thalvings = 2),
+         calls = 90, halvings = 25, tcalls = 6, thalvings = 2),
     # a spike beside a flat term at alpha = 1, whose NaN edges go to
     # neighbouring doubles from their guesses (248 calls without them), and
     # a term narrower than the doubles at its centre
     list(args = list(1, 0, 1e160, 3, -1e160, 1, 1), calls = 60, halvings = 55, tcalls = 60,
          thalvings = 55),
-    list(args = list(1e-5, 0, 1e-20, 2, 0.5, 1, 1), calls = 20, halvings = 5, tcalls = 8,
+    list(args = list(1e-5, 0, 1e-20, 2, 0.5, 1, 1), calls = 35, halvings = 5, tcalls = 8,
          thalvings = 2),
     # the costliest of 6,000 hostile draws (ordinary, extreme, spikes, and
     # magnitudes up to 1e300 with alpha at and above 1): the bound between
@@ -144,7 +146,7 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                      2.6391303286434624), calls = 10, halvings = 5, tcalls = 6, thalvings = 2),
     list(args = list(0.05, -2.5605746644991597e+193, 9.3560176012488567e-96,
                      1.8564845609360894e+102, -2.3639759690553511e+53, 0.0020006398382559831,
-                     22082469.228640277), calls = 45, halvings = 42, tcalls = 8, thalvings = 2),
+                     22082469.228640277), calls = 15, halvings = 10, tcalls = 8, thalvings = 2),
     # of 7,200 more (magnitudes up to 1e300 each way): a dip search across 0
     # (its part below 0 is never tested) and one with both centres below
     # 0, once the costliest (162 and 100 calls), now checked right of 0
@@ -159,6 +161,18 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     list(args = list(0.62486870912835002, -0.43545992303788233, 4.4766015106790274e-38,
                      5.5977196730776986e+77, -6.4096898950586543e-223, 0.0031949072691614408,
                      0.00056046068534851084), calls = 30, halvings = 22, tcalls = 8,
+         thalvings = 2),
+    # of 4,000 dips set just below alpha: where Newton's iterations from
+    # the guess and the midpoint miss the minimum, the start at h's zero
+    # without its log term reaches it (93 halvings without); and a dip
+    # whose crossings lie where g is nearly flat, past most of Newton's
+    # iterations on g
+    list(args = list(0.99883444774553998, -0.64488996496930107, 0.061931314669016434,
+                     1.1293286285363138, -0.32705169751386165, 5.6699385802787061,
+                     6.7933094970007168), calls = 50, halvings = 5, tcalls = 10, thalvings = 2),
+    list(args = list(0.99957125630718469, -1.2169030414323678, 0.64922307699423709,
+                     1.0037706659641117, -0.56824165566360363, 9.3147246274463349,
+                     0.54349241794417313), calls = 100, halvings = 30, tcalls = 12,
          thalvings = 2)
   )
   for (case in cases) {
@@ -173,9 +187,10 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
   }
   # many sets share every halving pass: 300 random sets take no more passes
   # than a few of the slowest sets' searches; threshold() tests few points
-  # a set
+  # a set (of the extreme sets', 16 a crossing are the cuts near its
+  # bracket's ends, where Newton's iterations leave it open)
   draws <- list(list(sets = stretchCases(300, 41), halvings = 125, points = 1800),
-                list(sets = extremeStretchCases(300, 42), halvings = 75, points = 3000))
+                list(sets = extremeStretchCases(300, 42), halvings = 75, points = 5500))
   for (draw in draws) {
     got <- cost(exceedanceIntervals, as.list(draw$sets))
     expect_lte(got$halvingPasses, draw$halvings)
