@@ -230,6 +230,24 @@ test_that("the dip's search is skipped only where every double between the centr
   expect_gt(sum(cleared(least / 4)), 40)
 })
 
+test_that("a pair that the check clears is not searched again beside pairs that are", {
+  # a dip that Newton's iterations from h's zero without its log term
+  # reach, beside pairs whose bound clears alpha between the centres: as
+  # alone, no halving
+  dip <- list(0.99883444774553998, -0.64488996496930107, 0.061931314669016434,
+              1.1293286285363138, -0.32705169751386165, 5.6699385802787061, 6.7933094970007168)
+  clear <- list(0.28759045271722572, 1.2636415641754866, 0.25781684763496743,
+                141.7856192891486, -0.72053794236853719, 0.96043305200291795, 171.67684618420898)
+  sets <- Map(function(d, c) c(c, d, c), dip, clear)
+  for (args in list(dip, clear, sets)) {
+    cost <- searchParts$costOf(function() do.call(exceedanceIntervals, args))
+    expect_equal(cost$halvingPasses, 0, label = deparse(args[[1]]))
+  }
+  expect_identical(do.call(exceedanceIntervals, sets)[-1],
+                   rbind(do.call(exceedanceIntervals, clear), do.call(exceedanceIntervals, dip),
+                         do.call(exceedanceIntervals, clear))[-1])
+})
+
 test_that("skipping the dip's search where the bound clears alpha moves no tested point", {
   # hostile draws with alpha up to nearly 1 (bounds unimodal between the
   # centres, or clear of alpha far apart), together and one by one, and
