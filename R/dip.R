@@ -79,7 +79,8 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   # 1. Where the dip is likely deepest: where the terms' scaled distances
   # match (written as a weighted sum, so that nothing overflows where the
   # centres lie far apart) and the midpoint; then the points Newton's
-  # iterations on h reach from each, f's minimum where there is one.
+  # iterations on h reach from the first and from a second start, f's
+  # minimum where there is one.
   share <- ra / (ra + rb)
   guess <- ca * (1 - share) + cb * share
   # Last, a few doubles inside each centre: a term narrower than the
@@ -108,10 +109,10 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   h0 <- function(x, k) hValue(x, ca[k], cb[k], ra[k], rb[k], pairs$k0[k])
   # the centres' distance, which the searches' tolerances are fractions of
   gap <- cb - ca
-  # Newton's iterations from three starts side by side (each start's
-  # points depend on that start alone): the guess, where the bumps stand
-  # apart; the midpoint, where they overlap; and the zero of h without its
-  # log(p / q), where one bump is much wider than the other. That h falls
+  # Newton's iterations from two starts side by side (each start's points
+  # depend on that start alone): the guess, where the bumps stand apart,
+  # and the zero of h without its log(p / q), where they overlap or one is
+  # much wider than the other. That h falls
   # on all of [ca, cb]: as t = p / gap runs from 0 to 1, it is
   # gap^2 ((1 - t)^2 / wb - t^2 / wa) + k0, whose falling zero is
   # t = c / (1 / wb + sqrt(1 / wb^2 - curve c)), c = 1 / wb + k0 / gap^2
@@ -121,8 +122,8 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   root[!(root >= 0)] <- NA
   t <- c0 / (1 / wb[open] + sqrt(root))
   t[!(t > 0 & t < 1)] <- NA
-  starts <- c(open, open, open)
-  newton <- c(guess[open], ca[open] * 0.5 + cb[open] * 0.5, ca[open] * (1 - t) + cb[open] * t)
+  starts <- c(open, open)
+  newton <- c(guess[open], ca[open] * (1 - t) + cb[open] * t)
   for (i in seq_len(newtonIterations)) {
     x <- newton
     moved <- x - h0(x, starts) / hDerivative(x, ca[starts], cb[starts], wa[starts], wb[starts])
@@ -140,7 +141,7 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   # through 0: [from, to], halved to tol. A small bracket around a last
   # Newton iteration holds it where h' < 0 at both ends (so throughout, h' being
   # convex), h > 0 at its left end and h < 0 at its right: the guess's
-  # bracket where it holds, else the midpoint's.
+  # bracket where it holds, else the other start's.
   from <- to <- tol <- rep(NA_real_, np)
   live <- which(!is.na(newton) & is.na(out[starts]))
   near <- starts[live]

@@ -110,8 +110,8 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     list(args = utils::modifyList(worked, list(shift = 150, span = 200)), calls = 6,
          halvings = 2, tcalls = 4, thalvings = 2),
     # once the hardest known (195 calls, 165 halvings): Newton's iterations
-    # on h from the guess leave the centres' span, those from the midpoint
-    # reach the minimum; its crossings, in rounding's noise, go from the
+    # on h from the guess leave the centres' span, those from h's zero
+    # without its log term reach the minimum; its crossings, in rounding's noise, go from the
     # bracket Newton's iterations on g leave and the cuts near the
     # bottom; threshold() searches none of it
     list(args = slowest, calls = 80, halvings = 12, tcalls = 6, thalvings = 2),
@@ -163,8 +163,8 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                      0.00056046068534851084), calls = 30, halvings = 22, tcalls = 8,
          thalvings = 2),
     # of 4,000 dips set just below alpha: where Newton's iterations from
-    # the guess and the midpoint miss the minimum, the start at h's zero
-    # without its log term reaches it (93 halvings without); and a dip
+    # the guess and the midpoint miss the minimum, those from h's zero
+    # without its log term reach it (93 halvings without); and a dip
     # whose crossings lie where g is nearly flat, past most of Newton's
     # iterations on g
     list(args = list(0.99883444774553998, -0.64488996496930107, 0.061931314669016434,

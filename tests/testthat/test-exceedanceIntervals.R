@@ -9,9 +9,9 @@ test_that("the known cases give their stretches, and findZ() one of their edges"
     list(args = list(alpha = 0.5, offset = 0, scale = 1, shift = sqrt(12), drift = 0, step = 1,
                      span = 1),
          from = c(0, 3.084541143), to = c(2.379560472, 5.641547274)),
-    # a dip 1e-9 below alpha where Newton's iterations on h leave the centres'
-    # span and the likely deepest points test above: only the search for
-    # the minimum finds it
+    # a dip 1e-9 below alpha where Newton's iterations on h from the guess
+    # leave the centres' span and the likely deepest points test above:
+    # those from h's zero without its log term find it
     list(args = list(alpha = 0.76959816837517614, offset = -0.14395133964717388,
                      scale = 0.18983492091916759, shift = 0.70879078935831785,
                      drift = -0.84256209866143761, step = 0.12611665304284544,
