@@ -239,48 +239,31 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   }
   away <- is.na(z) | !(z >= l & z <= u)
   if (any(away)) z[away] <- (u[away] - l[away]) * 0.5 + l[away]
-  x <- lo <- hi <- rep.int(NA_real_, n)
+  x <- rep.int(NA_real_, n)
   if (length(open) <= scalarUpTo) {
     # one by one, where R's cost per call dominates: the same operations
     for (i in seq_along(open)) {
       e <- newtonOne(z[i], l[i], u[i], way[i], c1[i], w1[i], c2[i], w2[i], lw1[i], lw2[i],
                      level[i])
       x[open[i]] <- e[1L]
-      lo[open[i]] <- e[3L]
-      hi[open[i]] <- e[4L]
       # each iteration a side call of one point
       if (searchCost$on) countSide(e[2L], e[2L])
     }
   } else {
-    e <- newtonPasses(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
-    x <- e$x
-    lo <- e$lo
-    hi <- e$hi
+    x <- newtonPasses(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
   }
   # the grid step holding x, inside the bracket, its ends on either side
   top <- ceiling(x / gridStep) * gridStep
   below <- top - gridStep
   # short of gridTop, above which snapCrossings() takes no grid point
   tried <- which(!is.na(top) & below >= b$lo & top <= b$hi & top < gridTop - 1)
-  # Where the iterations do not settle, the bracket that g's signs left
-  # them, where it is narrower: g's rounding is not the bound's, so it is
-  # taken only where its ends test on either side.
-  narrower <- which(is.na(x) & !is.na(lo) & (lo > b$lo | hi < b$hi))
-  if (!length(tried) && !length(narrower)) return(b)
+  if (!length(tried)) return(b)
   nt <- length(tried)
-  nn <- length(narrower)
-  sides <- sideAt(s$side, c(below[tried], lo[narrower], top[tried], hi[narrower]),
-                  sets[c(tried, narrower, tried, narrower)])
-  m <- nt + nn
-  holds <- sides[seq_len(m)] == b$atLo[c(tried, narrower)] &
-    sides[m + seq_len(m)] != b$atLo[c(tried, narrower)]
-  hold <- tried[holds[seq_len(nt)]]
+  sides <- sideAt(s$side, c(below[tried], top[tried]), c(sets[tried], sets[tried]))
+  hold <- tried[sides[seq_len(nt)] == b$atLo[tried] & sides[nt + seq_len(nt)] != b$atLo[tried]]
   b$lo[hold] <- below[hold]
   b$hi[hold] <- top[hold]
   b$settled[hold] <- TRUE
-  kept <- narrower[holds[nt + seq_len(nn)]]
-  b$lo[kept] <- lo[kept]
-  b$hi[kept] <- hi[kept]
   b
 }
 
@@ -342,11 +325,8 @@ snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
 }
 
 # Newton's iterations for the open brackets at once (newtonBrackets() says
-# how), each iteration on those still open: list(x, lo, hi), x with each
-# settled point filled in, and lo and hi the bracket g's signs left those
-# that never settle.
+# how), each iteration on those still open: x with each settled point filled in.
 newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
-  lo <- hi <- x
   for (i in seq_len(newtonLimit)) {
     if (searchCost$on) countSide(1, length(z))
     d1 <- z - c1
@@ -370,9 +350,6 @@ newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
     x[open[settled]] <- nz[settled]
     keep <- which(!settled)
     if (!length(keep)) break
-    # the bracket g's signs left, for those that never settle
-    lo[open[keep]] <- l[keep]
-    hi[open[keep]] <- u[keep]
     nz <- nz[keep]
     l <- l[keep]
     u <- u[keep]
@@ -389,13 +366,12 @@ newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
     lw2 <- lw2[keep]
     level <- level[keep]
   }
-  list(x = x, lo = lo, hi = hi)
+  x
 }
 
 # newtonPasses() for one bracket, in scalars: the same operations on the
 # same operands, so the same point (test-brackets.R holds the two to each
-# other): c(point, iterations, lo, hi), the point NA where the iterations
-# do not settle, and lo and hi then the bracket g's signs left (else NA).
+# other): c(point, iterations), the point NA where the iterations do not settle.
 # Change both together.
 newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
   for (i in seq_len(newtonLimit)) {
@@ -414,9 +390,9 @@ newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
       if (toward > 0) l <- z else if (toward < 0) u <- z
     }
     nz <- z + g * total / (2 * (e1 * d1 / w1 + e2 * d2 / w2))
-    if (!is.na(nz) && abs(nz - z) <= newtonTolerance) return(c(nz, i, NA, NA))
+    if (!is.na(nz) && abs(nz - z) <= newtonTolerance) return(c(nz, i))
     if (is.na(nz) || !(nz >= l && nz <= u)) nz <- (u - l) * 0.5 + l
     z <- nz
   }
-  c(NA_real_, newtonLimit, l, u)
+  c(NA_real_, newtonLimit)
 }
