@@ -59,7 +59,7 @@ newtonIterations <- 6L
 # The threshold's Newton iterations (thresholdSearch.R): at most newtonLimit,
 # settled once an iteration moves less than newtonTolerance, well inside a grid
 # step.
-newtonLimit <- 24L
+newtonLimit <- 16L
 newtonTolerance <- 2^-40
 # Up to this many brackets' Newton iterations run one by one, in scalars
 # (newtonOne(), crossings.R), where R's cost per operation, not per

@@ -40,7 +40,15 @@ cases <- list(
                         0.46904370590266198),
   `spikes, one far out` = list(0.62486870912835002, -0.43545992303788233, 4.4766015106790274e-38,
                                5.5977196730776986e+77, -6.4096898950586543e-223,
-                               0.0031949072691614408, 0.00056046068534851084))
+                               0.0031949072691614408, 0.00056046068534851084),
+  # of 3,000 dips at and near alpha: Newton's iterations from the guess
+  # miss the minimum; the costliest, crossings in rounding's noise
+  `dip off the guess` = list(0.99883444774553998, -0.64488996496930107, 0.061931314669016434,
+                             1.1293286285363138, -0.32705169751386165, 5.6699385802787061,
+                             6.7933094970007168),
+  `dip, noisy crossings` = list(0.74038298784653689, -0.97937314853104451, 0.17314707132518256,
+                                0.53696752153337002, 1.5787964525284033, 4.6743629217338611,
+                                0.39175051211732248))
 what <- Sys.getenv("QUORVANE_CASE")
 if (what == "findZ") {
   # the values written into the call as constants, as a user types them
@@ -61,7 +69,7 @@ unit=$(perCall findZ)
 echo "Instructions per call (callgrind), in findZ() searches of 1,058 tests ($unit each):"
 for case in "worked" "shift = 40" "shift = 150, span = 200" "dip touching alpha" \
   "spike beside flat term" "shift = 1e308" "narrow term" "ordinary, no dip" "dip across 0" \
-  "spikes, one far out"; do
+  "spikes, one far out" "dip off the guess" "dip, noisy crossings"; do
   n=$(perCall "$case")
   printf '  exceedanceIntervals(), %-24s %9d  %5.2f\n' "$case:" "$n" "$(echo "$n / $unit" | bc -l)"
 done

@@ -131,7 +131,7 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     # a term narrower than the doubles at its centre
     list(args = list(1, 0, 1e160, 3, -1e160, 1, 1), calls = 60, halvings = 55, tcalls = 60,
          thalvings = 55),
-    list(args = list(1e-5, 0, 1e-20, 2, 0.5, 1, 1), calls = 35, halvings = 5, tcalls = 8,
+    list(args = list(1e-5, 0, 1e-20, 2, 0.5, 1, 1), calls = 25, halvings = 5, tcalls = 8,
          thalvings = 2),
     # the costliest of 6,000 hostile draws (ordinary, extreme, spikes, and
     # magnitudes up to 1e300 with alpha at and above 1): the bound between
@@ -173,7 +173,19 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     list(args = list(0.99957125630718469, -1.2169030414323678, 0.64922307699423709,
                      1.0037706659641117, -0.56824165566360363, 9.3147246274463349,
                      0.54349241794417313), calls = 100, halvings = 30, tcalls = 12,
-         thalvings = 2)
+         thalvings = 2),
+    # the costliest of 13,200 (those above and 3,000 dips at, just above
+    # and just below alpha): a dip's crossings in rounding's noise, past
+    # Newton's iterations and snapped to no grid point; a crossing spanning
+    # doubles from 1e-5 to 1e151, cut geometrically
+    list(args = list(0.74038298784653689, -0.97937314853104451, 0.17314707132518256,
+                     0.53696752153337002, 1.5787964525284033, 4.6743629217338611,
+                     0.39175051211732248), calls = 95, halvings = 45, tcalls = 10,
+         thalvings = 2),
+    list(args = list(0.11674845009110868, 0.33224943700034887, 7.3472383501119529e-98,
+                     -2.6189128544759655e+81, -1.4422270770299343e+151, 615.50758059594443,
+                     1.1698429365821921e-05), calls = 70, halvings = 65, tcalls = 70,
+         thalvings = 65)
   )
   for (case in cases) {
     got <- cost(exceedanceIntervals, case$args)
