@@ -146,8 +146,8 @@ firstPiece <- function(l, u, cuts, differs, J) {
   began <- c(0L, count[seq_len(m - 1L) * J])
   short <- .colSums(count == rep(began, each = J), J, m)
   at <- (seq_len(m) - 1L) * J + short
-  cut <- short > 0
-  l[cut] <- cuts[at[cut]]
+  lifted <- short > 0
+  l[lifted] <- cuts[at[lifted]]
   hit <- short < J
   u[hit] <- cuts[at[hit] + 1L]
   list(lo = l, hi = u)

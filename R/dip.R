@@ -112,18 +112,19 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   # Newton's iterations from two starts side by side (each start's points
   # depend on that start alone): the guess, where the bumps stand apart,
   # and the zero of h without its log(p / q), where they overlap or one is
-  # much wider than the other. That h falls
-  # on all of [ca, cb]: as t = p / gap runs from 0 to 1, it is
+  # much wider than the other. That h falls on all of [ca, cb]: as
+  # t = p / gap (`along`) runs from 0 to 1, it is
   # gap^2 ((1 - t)^2 / wb - t^2 / wa) + k0, whose falling zero is
   # t = c / (1 / wb + sqrt(1 / wb^2 - curve c)), c = 1 / wb + k0 / gap^2
-  # (NA where there is none inside).
+  # (the root written so that it holds for curve = 0; NA where there is
+  # none inside).
   c0 <- 1 / wb[open] + pairs$k0[open] / (gap[open] * gap[open])
   root <- 1 / (wb[open] * wb[open]) - pairs$curve[open] * c0
   root[!(root >= 0)] <- NA
-  t <- c0 / (1 / wb[open] + sqrt(root))
-  t[!(t > 0 & t < 1)] <- NA
+  along <- c0 / (1 / wb[open] + sqrt(root))
+  along[!(along > 0 & along < 1)] <- NA
   starts <- c(open, open)
-  newton <- c(guess[open], ca[open] * (1 - t) + cb[open] * t)
+  newton <- c(guess[open], ca[open] * (1 - along) + cb[open] * along)
   for (i in seq_len(newtonIterations)) {
     x <- newton
     moved <- x - h0(x, starts) / hDerivative(x, ca[starts], cb[starts], wa[starts], wb[starts])
