@@ -116,7 +116,10 @@ guessCrossings <- function(b, s) {
 # which halving would reach a bit at a time. The bracket becomes the first
 # piece whose ends' sides differ.
 endCuts <- function(b, side) {
-  wide <- which(b$hi - b$lo > crossingWidth)
+  # not where its ends are neighbouring doubles (far out, wider than
+  # crossingWidth)
+  mid <- (b$hi - b$lo) * 0.5 + b$lo
+  wide <- which(b$hi - b$lo > crossingWidth & mid > b$lo & mid < b$hi)
   m <- length(wide)
   if (!m) return(b)
   l <- b$lo[wide]
