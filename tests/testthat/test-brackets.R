@@ -120,7 +120,7 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     # term falls to 0 past the guess's neighbouring double is settled by
     # the cut there
     list(args = utils::modifyList(worked, list(shift = 1e308)), calls = 15, halvings = 5,
-         tcalls = 5, thalvings = 2),
+         tcalls = 3, thalvings = 2),
     list(args = utils::modifyList(worked, list(offset = 0, scale = 1e-15, shift = 1000, step = 1,
                                                span = 1)), calls = 15, halvings = 5,
          tcalls = 8, thalvings = 2),
