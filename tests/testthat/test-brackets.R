@@ -174,7 +174,7 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                      1.0037706659641117, -0.56824165566360363, 9.3147246274463349,
                      0.54349241794417313), calls = 100, halvings = 30, tcalls = 12,
          thalvings = 2),
-    # the costliest of 13,200 (those above and 3,000 dips at, just above
+    # the costliest of 10,200 (the 7,200 above and 3,000 dips at, just above
     # and just below alpha): a dip's crossings in rounding's noise, past
     # Newton's iterations and snapped to no grid point; a crossing spanning
     # doubles from 1e-5 to 1e151, cut geometrically
