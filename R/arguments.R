@@ -6,8 +6,8 @@
 # with the number of parameter sets, 0 where any argument has length 0.
 # Lengths that do not divide the longest warn, as R's arithmetic does,
 # where the arguments are recycled (thresholdGrid()'s levels are not).
-parameterSets <- function(x, call, recycled = TRUE) {
-  x <- forceArguments(x, parent.frame(), sys.function(sys.parent()), call)
+parameterSets <- function(x, caller, recycled = TRUE) {
+  x <- forceArguments(x, parent.frame(), sys.function(sys.parent()), caller)
   # one bare double each, as most calls pass: nothing to check, recycle or copy
   bare <- TRUE
   for (v in x) {
@@ -21,7 +21,7 @@ parameterSets <- function(x, call, recycled = TRUE) {
   for (name in names(x)) {
     v <- x[[name]]
     if (!(is.numeric(v) || is.logical(v) || is.null(v))) {
-      stopFor("type", sprintf("`%s` must be numeric, not %s", name, class(v)[1]), call)
+      stopFor("type", sprintf("`%s` must be numeric, not %s", name, class(v)[1]), caller)
     }
     if (!length(v)) n <- 0L
   }
@@ -33,7 +33,7 @@ parameterSets <- function(x, call, recycled = TRUE) {
       warnFor("recycling", sprintf(paste0(
         "longer object length is not a multiple of shorter object length ",
         "(`%s` has length %d, `%s` %d)"),
-        names(x)[which.max(len)], n, names(x)[uneven[1]], len[uneven[1]]), call)
+        names(x)[which.max(len)], n, names(x)[uneven[1]], len[uneven[1]]), caller)
     }
   } else if (n) {
     n <- max(lengths(x))
@@ -46,14 +46,14 @@ parameterSets <- function(x, call, recycled = TRUE) {
 # data frame or list passed for the first (threshold(grid)): that gets an
 # error saying how to pass the columns, and any other failure keeps its
 # message with the user's call, not this function's.
-forceArguments <- function(x, env, fun, call) {
+forceArguments <- function(x, env, fun, caller) {
   # a calling handler, not tryCatch(): it costs less on every call, and
   # its error never returns
   x <- withCallingHandlers(x, error = function(e) {
-    stopIfTable(env, fun, call)
-    stopFor("argument", conditionMessage(e), call)
+    stopIfTable(env, fun, caller)
+    stopFor("argument", conditionMessage(e), caller)
   })
-  for (v in x) if (is.list(v)) stopIfTable(env, fun, call)
+  for (v in x) if (is.list(v)) stopIfTable(env, fun, caller)
   x
 }
 
@@ -62,7 +62,7 @@ forceArguments <- function(x, env, fun, call) {
 # than longestShown characters is shown as "data".
 longestShown <- 40
 
-stopIfTable <- function(env, fun, call) {
+stopIfTable <- function(env, fun, caller) {
   formal <- formals(fun)
   required <- names(formal)[vapply(formal, function(f) identical(f, quote(expr = )), logical(1))]
   required <- setdiff(required, "...")
@@ -75,10 +75,10 @@ stopIfTable <- function(env, fun, call) {
     # a table passed by do.call() deparses to its whole contents
     if (nchar(given) > longestShown) given <- "data"
     what <- if (is.data.frame(v)) "a data frame" else "a list"
-    callee <- if (is.function(call[[1]])) "f" else paste(deparse(call[[1]]), collapse = "")
+    callee <- if (is.function(caller[[1]])) "f" else paste(deparse(caller[[1]]), collapse = "")
     stopFor("table", sprintf(
       "`%s` is %s; pass its columns as the arguments, as in with(%s, %s(%s))",
-      name, what, given, callee, paste(required, collapse = ", ")), call)
+      name, what, given, callee, paste(required, collapse = ", ")), caller)
   }
 }
 
@@ -101,10 +101,10 @@ naSets <- function(a) {
 }
 
 # For the functions that draw or tabulate one parameter set.
-stopUnlessOneSet <- function(x, what, call) {
+stopUnlessOneSet <- function(x, what, caller) {
   long <- names(x)[lengths(x) != 1L]
   if (length(long)) {
-    stopFor("length", sprintf("`%s` must be one number: %s", long[1], what), call)
+    stopFor("length", sprintf("`%s` must be one number: %s", long[1], what), caller)
   }
 }
 
@@ -113,15 +113,15 @@ stopUnlessOneSet <- function(x, what, call) {
 # R names its own errors inside the routine (a long vector, say) and a
 # coercion warning after the generated wrapper. All of them get the call
 # that the user wrote; class, message and the rest stay as they are.
-withUserCall <- function(expr, call) {
+withUserCall <- function(expr, caller) {
   withCallingHandlers(
     expr,
     error = function(condition) {
-      condition$call <- call
+      condition$call <- caller
       stop(condition)
     },
     warning = function(condition) {
-      condition$call <- call
+      condition$call <- caller
       warning(condition)
       invokeRestart("muffleWarning")
     }

@@ -66,8 +66,8 @@ positions <- function(first, last) {
 # fun(a, ids) for each block: a, the block's sets as setsAt() gives them;
 # ids, their positions in the whole call. Returns the list of results, in
 # block order; an error or warning gets the user's call.
-mapBlocks <- function(p, fun, call) {
-  withUserCall(runBlocks(p, fun), call)
+mapBlocks <- function(p, fun, caller) {
+  withUserCall(runBlocks(p, fun), caller)
 }
 
 runBlocks <- function(p, fun) {

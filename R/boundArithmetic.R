@@ -29,14 +29,14 @@ boundShape <- function(offset, scale, shift, drift, step, span) {
   list(steps = steps, c1 = c1, w1 = w1, c2 = c2, w2 = w2)
 }
 
-# The capped bound at z from a set's shape, or with `terms` its two terms
+# The capped bound at z from a set's shape, or with `byTerm` its two terms
 # (the second weighted). `exponential` is another platform's exp() (the
 # platform check's), or NULL for R's: the byte compiler runs base exp()
 # without a call. The stretch search drops a spike's term (`dropped` 1
 # or 2, per element, or NULL for none): it is exactly 0 off its centre,
 # where it is NaN, and its NaN points are rows of their own, so the other
 # term is searched as if alone, with its bits.
-boundAt <- function(z, shape, exponential = NULL, dropped = NULL, terms = FALSE) {
+boundAt <- function(z, shape, exponential = NULL, dropped = NULL, byTerm = FALSE) {
   d1 <- z - shape$c1
   # the square negated, then divided
   x1 <- (-(d1 * d1)) / shape$w1
@@ -53,7 +53,7 @@ boundAt <- function(z, shape, exponential = NULL, dropped = NULL, terms = FALSE)
     t1[dropped == 1L] <- 0
     t2[dropped == 2L] <- 0
   }
-  if (terms) return(list(first = t1, second = t2 * shape$steps))
+  if (byTerm) return(list(first = t1, second = t2 * shape$steps))
   total <- (t2 * shape$steps) + t1
   # One test, 1 < total, caps: a NaN total stays NaN (NA in a logical index
   # skips that element). A single point under the cap skips the index.
@@ -61,14 +61,14 @@ boundAt <- function(z, shape, exponential = NULL, dropped = NULL, terms = FALSE)
   total
 }
 
-# The bound in tailBound()'s argument order; with `terms`, the two terms
+# The bound in tailBound()'s argument order; with `byTerm`, the two terms
 # and the set's shape.
 boundArithmetic <- function(z, offset, scale, shift, drift, step, span,
-                            exp = baseExp, terms = FALSE, dropped = 0L) {
+                            exponential = baseExp, byTerm = FALSE, dropped = 0L) {
   shape <- boundShape(offset, scale, shift, drift, step, span)
-  bound <- boundAt(z, shape, if (!identical(exp, baseExp)) exp,
-                   if (!identical(dropped, 0L)) dropped, terms)
-  if (terms) c(bound, shape) else bound
+  bound <- boundAt(z, shape, if (!identical(exponential, baseExp)) exponential,
+                   if (!identical(dropped, 0L)) dropped, byTerm)
+  if (byTerm) c(bound, shape) else bound
 }
 
 # The side of alpha a bound tests on, as findZ() tests a point: above unless

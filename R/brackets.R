@@ -133,9 +133,9 @@ costOf <- function(run) {
   run()
   costCounts()
 }
-countSide <- function(calls, points) {
+countSide <- function(calls, npoints) {
   searchCost$sideCalls <- searchCost$sideCalls + calls
-  searchCost$sidePoints <- searchCost$sidePoints + points
+  searchCost$sidePoints <- searchCost$sidePoints + npoints
 }
 
 # A side is a plain value: list(kind, ...) with what its kind needs, and
@@ -157,18 +157,19 @@ sideAt <- function(side, x, at) {
            testsAbove(boundAt(x, shape, NULL, side$dropped[at]), side$alpha[at])
          },
          bend = {
-           pairs <- side$pairs
-           g <- hBend(x, pairs$ca[at], pairs$cb[at], pairs$curve[at])
+           pairData <- side$pairs
+           g <- hBend(x, pairData$ca[at], pairData$cb[at], pairData$curvature[at])
            !is.na(g) & g < 0
          },
          slope = {
-           pairs <- side$pairs
-           g <- hSlope(x, pairs$ca[at], pairs$cb[at], pairs$wa[at], pairs$wb[at])
+           pairData <- side$pairs
+           g <- hSlope(x, pairData$ca[at], pairData$cb[at], pairData$wa[at], pairData$wb[at])
            !is.na(g) & g > 0
          },
          fall = {
-           pairs <- side$pairs
-           g <- hValue(x, pairs$ca[at], pairs$cb[at], pairs$ra[at], pairs$rb[at], pairs$k0[at])
+           pairData <- side$pairs
+           g <- hValue(x, pairData$ca[at], pairData$cb[at], pairData$ra[at], pairData$rb[at],
+                       pairData$k0[at])
            !is.na(g) & g < 0
          },
          nan = {
@@ -186,12 +187,12 @@ bracket <- function(lo, hi, atLo, tol, at) {
        at = at)
 }
 
-# Brackets `which` of b narrowed to tolerance tol, the rest as they were.
-narrowSome <- function(b, which, side, tol) {
-  if (!length(which)) return(b)
-  part <- narrow(bracket(b$lo[which], b$hi[which], b$atLo[which], tol, b$at[which]), side)
-  b$lo[which] <- part$lo
-  b$hi[which] <- part$hi
+# Brackets `chosen` of b narrowed to tolerance tol, the rest as they were.
+narrowSome <- function(b, chosen, side, tol) {
+  if (!length(chosen)) return(b)
+  part <- narrow(bracket(b$lo[chosen], b$hi[chosen], b$atLo[chosen], tol, b$at[chosen]), side)
+  b$lo[chosen] <- part$lo
+  b$hi[chosen] <- part$hi
   b
 }
 
@@ -240,7 +241,7 @@ narrow <- function(b, side, cap = halvingCap()) {
   n <- length(b$lo)
   if (!n) return(b)
   least <- pmax.int(b$tol, smallestDouble)
-  open <- seq_len(n)
+  pending <- seq_len(n)
   l <- b$lo
   u <- b$hi
   tol <- b$tol
@@ -257,11 +258,11 @@ narrow <- function(b, side, cap = halvingCap()) {
     }
     still <- u - l > tol & x > l & x < u
     if (!all(still)) {
-      done <- open[!still]
+      done <- pending[!still]
       b$lo[done] <- l[!still]
       b$hi[done] <- u[!still]
-      open <- open[still]
-      if (!length(open)) break
+      pending <- pending[still]
+      if (!length(pending)) break
       l <- l[still]
       u <- u[still]
       x <- x[still]
@@ -317,18 +318,18 @@ either <- function(cond, yes, no) {
 # exported functions convert them), the costs of a run, and the constants
 # the tests hold the search to.
 searchInterface <- function() {
-  classify <- function(args) classifySets(lapply(args, as.double))
+  classify <- function(setArgs) classifySets(lapply(setArgs, as.double))
   list(
     bracket = bracket, narrow = narrow, sideAt = sideAt, boundSide = boundSide,
     bendSide = bendSide, slopeSide = slopeSide, fallSide = fallSide, hBend = hBend,
     clearAbove = clearAbove, aboveThroughout = aboveThroughout,
     classify = classify, newtonBrackets = newtonBrackets, snapCrossings = snapCrossings,
-    testedPoints = function(args, clearing = TRUE) {
-      s <- classify(args)
+    testedPoints = function(setArgs, clearing = TRUE) {
+      s <- classify(setArgs)
       testedPoints(s$a, s$shape, s$on1, s$on2, s$searched, s$side, clearing)
     },
-    farPoints = function(args) {
-      s <- classify(args)
+    farPoints = function(setArgs) {
+      s <- classify(setArgs)
       z <- farPoint(s$shape, s$on1, s$on2, s$a, s$searched)
       list(z = z, above = sideAt(s$side, z, s$searched))
     },

@@ -7,19 +7,19 @@
 # or "interrupted" for an error ("internal" for a fault of the search,
 # never of the input); "recycling", "invalid_sets" or
 # "missing_chunks" for a warning.
-quorvaneCondition <- function(kind, text, call, what = "error") {
+quorvaneCondition <- function(kind, msg, caller, what = "error") {
   structure(class = c(paste0("quorvane_", kind, "_", what), paste0("quorvane_", what),
                       what, "condition"),
-            list(message = text, call = call))
+            list(message = msg, call = caller))
 }
 
 # A user's input fault: stops with the user's call.
-stopFor <- function(kind, text, call) {
-  stop(quorvaneCondition(kind, text, call))
+stopFor <- function(kind, msg, caller) {
+  stop(quorvaneCondition(kind, msg, caller))
 }
 
-warnFor <- function(kind, text, call) {
-  warning(quorvaneCondition(kind, text, call, "warning"))
+warnFor <- function(kind, msg, caller) {
+  warning(quorvaneCondition(kind, msg, caller, "warning"))
 }
 
 # Which check a value that must be one finite number fails, so that its

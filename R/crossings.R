@@ -1,7 +1,7 @@
 # Crossings of alpha between tested points, and the rows they make.
 
 # The side of the bound at points x of sets, as findZ() tests a point, for
-# sets of levels alpha and their shape (boundArithmetic(terms = TRUE)),
+# sets of levels alpha and their shape (boundArithmetic(byTerm = TRUE)),
 # with a spike's term left out where `dropped` (per set: 1 or 2, 0 for
 # none) says: it is 0 wherever it is not NaN, and its NaN points are rows
 # of their own.
@@ -10,16 +10,16 @@ boundSide <- function(alpha, shape, dropped) {
        dropped = if (any(dropped != 0L)) dropped)
 }
 
-# Rows from tested points: `points` holds a row of ascending points for
+# Rows from tested points: `tested` holds a row of ascending points for
 # each set in `sets` (NA where a set has fewer), and between two
 # neighbouring points the side changes at most once. Each run of points
 # above is a row, its ends the crossings between it and its neighbours.
 # `side` tests the points; `cross(b)` narrows the brackets b of the
 # crossings (their `at` being sets) and returns them, hi on the far side.
-crossingRows <- function(points, sets, side, cross) {
+crossingRows <- function(tested, sets, side, cross) {
   if (!length(sets)) return(list(set = integer(0), from = numeric(0), to = numeric(0)))
   # the points of all sets in one vector, set by set
-  byRow <- t(points)
+  byRow <- t(tested)
   keep <- !is.na(byRow)
   owner <- sets[col(byRow)[keep]]
   z <- byRow[keep]
@@ -201,20 +201,20 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   b$settled <- logical(n)
   sets <- b$at
   alpha <- s$a$alpha[sets]
-  open <- which(b$hi < gridTop & alpha > 0)
-  if (!length(open)) return(b)
-  k <- sets[open]
+  pending <- which(b$hi < gridTop & alpha > 0)
+  if (!length(pending)) return(b)
+  k <- sets[pending]
   c1 <- shape$c1[k]
   w1 <- shape$w1[k]
   c2 <- shape$c2[k]
   w2 <- shape$w2[k]
   lw1 <- numeric(length(k))
   lw2 <- log(shape$steps[k])
-  level <- log(alpha[open])
-  atLo <- b$atLo[open]
+  level <- log(alpha[pending])
+  atLo <- b$atLo[pending]
   way <- 2 * atLo - 1
-  l <- b$lo[open]
-  u <- b$hi[open]
+  l <- b$lo[pending]
+  u <- b$hi[pending]
   # each searched term's flank point on the crossing's side, the farthest
   # along; a term not searched weighs exp(-Inf) = 0, with harmless operands
   f1 <- c1 + way * sqrt(w1 * pmax.int(lw1 - level, 0))
@@ -243,17 +243,17 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   away <- is.na(z) | !(z >= l & z <= u)
   if (any(away)) z[away] <- (u[away] - l[away]) * 0.5 + l[away]
   x <- rep.int(NA_real_, n)
-  if (length(open) <= scalarUpTo) {
+  if (length(pending) <= scalarUpTo) {
     # one by one, where R's cost per call dominates: the same operations
-    for (i in seq_along(open)) {
+    for (i in seq_along(pending)) {
       e <- newtonOne(z[i], l[i], u[i], way[i], c1[i], w1[i], c2[i], w2[i], lw1[i], lw2[i],
                      level[i])
-      x[open[i]] <- e[1L]
+      x[pending[i]] <- e[1L]
       # each iteration a side call of one point
       if (searchCost$on) countSide(e[2L], e[2L])
     }
   } else {
-    x <- newtonPasses(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
+    x <- newtonPasses(x, pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
   }
   # the grid step holding x, inside the bracket, its ends on either side
   top <- ceiling(x / gridStep) * gridStep
@@ -303,17 +303,17 @@ snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
     g[use[differs]] <- point[use][differs]
   }
   if (anyNA(g)) {
-    open <- which(is.na(g))
-    no <- length(open)
-    grid <- (first[open] + rep(2:gridPoints, each = no)) * gridStep
-    use <- grid <= last[open] & grid > lo[open]
+    pending <- which(is.na(g))
+    no <- length(pending)
+    gridZ <- (first[pending] + rep(2:gridPoints, each = no)) * gridStep
+    use <- gridZ <= last[pending] & gridZ > lo[pending]
     differs <- use
-    differs[use] <- sideAt(side, grid[use], rep.int(owner[open], gridPoints - 1L)[use]) !=
-      rep.int(atLo[open], gridPoints - 1L)[use]
+    differs[use] <- sideAt(side, gridZ[use], rep.int(owner[pending], gridPoints - 1L)[use]) !=
+      rep.int(atLo[pending], gridPoints - 1L)[use]
     # the first whose side differs, the points of a bracket no apart
     for (j in (gridPoints - 1L):1) {
       pick <- differs[(j - 1L) * no + seq_len(no)]
-      g[open[pick]] <- grid[(j - 1L) * no + seq_len(no)][pick]
+      g[pending[pick]] <- gridZ[(j - 1L) * no + seq_len(no)][pick]
     }
   }
   # An edge never passes the tested point that ends its bracket: that
@@ -329,7 +329,7 @@ snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
 
 # Newton's iterations for the open brackets at once (newtonBrackets() says
 # how), each iteration on those still open: x with each settled point filled in.
-newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
+newtonPasses <- function(x, pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
   for (i in seq_len(newtonLimit)) {
     if (searchCost$on) countSide(1, length(z))
     d1 <- z - c1
@@ -350,7 +350,7 @@ newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
     nz <- z + g * total / (2 * (e1 * d1 / w1 + e2 * d2 / w2))
     # settled before the bracket is asked: an iteration onto an end of it is fine
     settled <- !is.na(nz) & abs(nz - z) <= newtonTolerance
-    x[open[settled]] <- nz[settled]
+    x[pending[settled]] <- nz[settled]
     keep <- which(!settled)
     if (!length(keep)) break
     nz <- nz[keep]
@@ -359,7 +359,7 @@ newtonPasses <- function(x, open, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
     out <- is.na(nz) | !(nz >= l & nz <= u)
     nz[out] <- (u[out] - l[out]) * 0.5 + l[out]
     z <- nz
-    open <- open[keep]
+    pending <- pending[keep]
     way <- way[keep]
     c1 <- c1[keep]
     w1 <- w1[keep]

@@ -2,50 +2,50 @@
 # between them that tests at most alpha, if there is one.
 #
 # Off the cap the bound is
-#   f(z) = weightA exp(-p^2 / wa) + weightB exp(-q^2 / wb),
-# with p = z - ca and q = cb - z. Between the centres f' > 0 exactly where
-#   h(z) = log(p / q) + log(weightA wb / (wa weightB)) + q^2 / wb - p^2 / wa
-# is negative. h''' = 2 / p^3 + 2 / q^3 > 0, so h' is convex with at most
+#   f(z) = weightA exp(-da^2 / wa) + weightB exp(-db^2 / wb),
+# with da = z - ca and db = cb - z. Between the centres f' > 0 exactly where
+#   h(z) = log(da / db) + log(weightA wb / (wa weightB)) + db^2 / wb - da^2 / wa
+# is negative. h''' = 2 / da^3 + 2 / db^3 > 0, so h' is convex with at most
 # two zeros around the zero of h'' (the bend), and h has at most three
 # zeros: f has one maximum, or a maximum, a minimum and a maximum. f's
 # minimum, where there is one, is h's zero between the zeros of h', where
 # h falls through 0.
 
-# h'' (times p^2 q^2), h' (times p q) and h at points x of pairs, in a
-# form that keeps its sign where p^2 or q^2 overflows, with p = x - ca and
-# q = cb - x; curve = 1 / wb - 1 / wa, ra and rb the square roots of wa and
+# h'' (times da^2 db^2), h' (times da db) and h at points x of pairs, in a
+# form that keeps its sign where da^2 or db^2 overflows, with da = x - ca and
+# db = cb - x; curvature = 1 / wb - 1 / wa, ra and rb the square roots of wa and
 # wb, k0 h's constant.
-hBend <- function(x, ca, cb, curve) {
-  p <- x - ca
-  q <- cb - x
-  bent <- 2 * (p * q) * ((p * q) * curve)
-  # a zero curve adds nothing, not Inf * 0
-  if (any(curve == 0)) bent[curve == 0] <- 0
-  (p - q) * (p + q) + bent
+hBend <- function(x, ca, cb, curvature) {
+  da <- x - ca
+  db <- cb - x
+  bent <- 2 * (da * db) * ((da * db) * curvature)
+  # a zero curvature adds nothing, not Inf * 0
+  if (any(curvature == 0)) bent[curvature == 0] <- 0
+  (da - db) * (da + db) + bent
 }
 hSlope <- function(x, ca, cb, wa, wb) {
-  p <- x - ca
-  q <- cb - x
-  (p + q) - 2 * p * q * (p / wa + q / wb)
+  da <- x - ca
+  db <- cb - x
+  (da + db) - 2 * da * db * (da / wa + db / wb)
 }
 hValue <- function(x, ca, cb, ra, rb, k0) {
-  p <- x - ca
-  q <- cb - x
-  log(p) - log(q) + k0 + (q / rb - p / ra) * (q / rb + p / ra)
+  da <- x - ca
+  db <- cb - x
+  log(da) - log(db) + k0 + (db / rb - da / ra) * (db / rb + da / ra)
 }
 # h's slope, for Newton's iterations and the rounding test
 hDerivative <- function(x, ca, cb, wa, wb) {
-  p <- x - ca
-  q <- cb - x
-  1 / p + 1 / q - 2 * q / wb - 2 * p / wa
+  da <- x - ca
+  db <- cb - x
+  1 / da + 1 / db - 2 * db / wb - 2 * da / wa
 }
 
 # The sides the searches halve on (sideAt()), for the pairs' vectors in
-# `pairs`: h'' < 0 ("bend"), h' > 0 ("slope") and h < 0, where f rises
+# `pairData`: h'' < 0 ("bend"), h' > 0 ("slope") and h < 0, where f rises
 # ("fall"), a NaN being on the other side.
-bendSide <- function(pairs) list(kind = "bend", pairs = pairs)
-slopeSide <- function(pairs) list(kind = "slope", pairs = pairs)
-fallSide <- function(pairs) list(kind = "fall", pairs = pairs)
+bendSide <- function(pairData) list(kind = "bend", pairs = pairData)
+slopeSide <- function(pairData) list(kind = "slope", pairs = pairData)
+fallSide <- function(pairData) list(kind = "fall", pairs = pairData)
 
 # For each pair (vectors ca < cb, the exponents' denominators wa, wb,
 # weights weightA, weightB), a point strictly between the centres that tests at most alpha
@@ -89,42 +89,42 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   # spread's magnitude.
   firstBelow(c(guess, ca * 0.5 + cb * 0.5, ca + abs(ca) * nearCentre, cb - abs(cb) * nearCentre),
              rep.int(seq_len(np), 4L))
-  open <- which(is.na(out))
-  if (!length(open)) return(out)
+  pending <- which(is.na(out))
+  if (!length(pending)) return(out)
   # Where the bound tests above alpha all over [ca, cb], cut into
   # dipPieces pieces, no point dips, and the searches below would find
   # none: skipped, they give NA as they would. Only the part right of 0
   # counts, since a point below 0 is never tested (testedPoints()).
-  open <- open[!clearAbove(pmax.int(ca[open], 0), cb[open], open, throughout)]
-  if (!length(open)) return(out)
+  pending <- pending[!clearAbove(pmax.int(ca[pending], 0), cb[pending], pending, throughout)]
+  if (!length(pending)) return(out)
   # most pairs are settled above: what follows is made only for the rest
-  pairs <- list(ca = ca, cb = cb, wa = wa, wb = wb, ra = ra, rb = rb,
-                curve = 1 / wb - 1 / wa,
-                k0 = log(weightA) - log(wa) - log(weightB) + log(wb))
-  bendDown <- bendSide(pairs)
-  slopeUp <- slopeSide(pairs)
-  falling <- fallSide(pairs)
+  pairData <- list(ca = ca, cb = cb, wa = wa, wb = wb, ra = ra, rb = rb,
+                   curvature = 1 / wb - 1 / wa,
+                   k0 = log(weightA) - log(wa) - log(weightB) + log(wb))
+  bendDown <- bendSide(pairData)
+  slopeUp <- slopeSide(pairData)
+  falling <- fallSide(pairData)
   h1 <- function(x, k) hSlope(x, ca[k], cb[k], wa[k], wb[k])
-  h2 <- function(x, k) hBend(x, ca[k], cb[k], pairs$curve[k])
-  h0 <- function(x, k) hValue(x, ca[k], cb[k], ra[k], rb[k], pairs$k0[k])
+  h2 <- function(x, k) hBend(x, ca[k], cb[k], pairData$curvature[k])
+  h0 <- function(x, k) hValue(x, ca[k], cb[k], ra[k], rb[k], pairData$k0[k])
   # the centres' distance, which the searches' tolerances are fractions of
   gap <- cb - ca
   # Newton's iterations from two starts side by side (each start's points
   # depend on that start alone): the guess, where the bumps stand apart,
-  # and the zero of h without its log(p / q), where they overlap or one is
+  # and the zero of h without its log(da / db), where they overlap or one is
   # much wider than the other. That h falls on all of [ca, cb]: as
-  # t = p / gap (`along`) runs from 0 to 1, it is
+  # t = da / gap (`along`) runs from 0 to 1, it is
   # gap^2 ((1 - t)^2 / wb - t^2 / wa) + k0, whose falling zero is
-  # t = c / (1 / wb + sqrt(1 / wb^2 - curve c)), c = 1 / wb + k0 / gap^2
-  # (the root written so that it holds for curve = 0; NA where there is
+  # t = c / (1 / wb + sqrt(1 / wb^2 - curvature c)), c = 1 / wb + k0 / gap^2
+  # (the root written so that it holds for curvature = 0; NA where there is
   # none inside).
-  c0 <- 1 / wb[open] + pairs$k0[open] / (gap[open] * gap[open])
-  root <- 1 / (wb[open] * wb[open]) - pairs$curve[open] * c0
+  c0 <- 1 / wb[pending] + pairData$k0[pending] / (gap[pending] * gap[pending])
+  root <- 1 / (wb[pending] * wb[pending]) - pairData$curvature[pending] * c0
   root[!(root >= 0)] <- NA
-  along <- c0 / (1 / wb[open] + sqrt(root))
+  along <- c0 / (1 / wb[pending] + sqrt(root))
   along[!(along > 0 & along < 1)] <- NA
-  starts <- c(open, open)
-  newton <- c(guess[open], ca[open] * (1 - along) + cb[open] * along)
+  starts <- c(pending, pending)
+  newton <- c(guess[pending], ca[pending] * (1 - along) + cb[pending] * along)
   for (i in seq_len(newtonIterations)) {
     x <- newton
     moved <- x - h0(x, starts) / hDerivative(x, ca[starts], cb[starts], wa[starts], wb[starts])
@@ -135,8 +135,8 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   }
   firstBelow(newton, starts)
   # of the pairs still searched: a pair cleared above stays settled
-  open <- open[is.na(out[open])]
-  if (!length(open)) return(out)
+  pending <- pending[is.na(out[pending])]
+  if (!length(pending)) return(out)
 
   # 2. f's minimum, where there is one, lies in a piece where h falls
   # through 0: [from, to], halved to tol. A small bracket around a last
@@ -167,7 +167,7 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
 
   # The other pairs: where h' dips below 0, the zeros of h' around the bend.
   # (The caller passes only pairs where it may.)
-  maybe <- setdiff(open, small)
+  maybe <- setdiff(pending, small)
   bend <- rep(NA_real_, np)
   dips <- integer(0)
   if (length(maybe)) {
@@ -180,11 +180,11 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
                 bendDown)
     bend[maybe] <- inside(b)
     dipping <- !sideAt(slopeUp, bend[maybe], maybe)
-    p <- bend[maybe] - ca[maybe]
-    q <- cb[maybe] - bend[maybe]
-    # pq h' against |p^2 q^2 h''| (hi - lo) / (pq), twice over
+    da <- bend[maybe] - ca[maybe]
+    db <- cb[maybe] - bend[maybe]
+    # da db h' against |da^2 db^2 h''| (hi - lo) / (da db), twice over
     flat <- !dipping & h1(bend[maybe], maybe) >
-      2 * abs(h2(bend[maybe], maybe)) * ((b$hi - b$lo) / (p * q))
+      2 * abs(h2(bend[maybe], maybe)) * ((b$hi - b$lo) / (da * db))
     unsettled <- which(!dipping & !(!is.na(flat) & flat))
     if (length(unsettled)) {
       b <- narrowSome(b, unsettled, bendDown, 0)
@@ -209,7 +209,7 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
     # bracket and either end serves as the piece's end. Elsewhere the
     # search goes on to neighbouring doubles.
     z <- narrow(bracket(lo, hi, !right, gap[dips] * criticalWidth, dips), slopeUp)
-    ends <- hEnds(z, pairs)
+    ends <- hEnds(z, pairData)
     moves <- 2 * pmax.int(abs(ends$slopeLo), abs(ends$slopeHi)) * (z$hi - z$lo)
     keeps <- (ends$lo > 0) == (ends$hi > 0) &
       pmin.int(abs(ends$lo), abs(ends$hi)) > moves + ends$roundLo + ends$roundHi
@@ -272,12 +272,12 @@ clearAbove <- function(from, cb, k, throughout) {
   cover <- which(!empty)
   n <- length(cover)
   if (!n) return(empty)
-  start <- rep(seq_len(dipPieces) - 1L, each = n) / dipPieces
-  end <- rep(seq_len(dipPieces), each = n) / dipPieces
+  pieceFrom <- rep(seq_len(dipPieces) - 1L, each = n) / dipPieces
+  pieceTo <- rep(seq_len(dipPieces), each = n) / dipPieces
   a <- rep.int(from[cover], dipPieces)
   b <- rep.int(cb[cover], dipPieces)
-  x <- pmin.int(pmax.int(a * (1 - start) + b * start, a), b)
-  y <- pmin.int(pmax.int(a * (1 - end) + b * end, a), b)
+  x <- pmin.int(pmax.int(a * (1 - pieceFrom) + b * pieceFrom, a), b)
+  y <- pmin.int(pmax.int(a * (1 - pieceTo) + b * pieceTo, a), b)
   piece <- throughout(pmin.int(x, y), pmax.int(x, y), rep.int(k[cover], dipPieces))
   dim(piece) <- c(n, dipPieces)
   empty[cover] <- rowSums(!piece) == 0
@@ -286,20 +286,20 @@ clearAbove <- function(from, cb, k, throughout) {
 
 # h and its slope at both ends of brackets z (of pairs z$at), with how far
 # rounding may move h there: a few doubles of its largest part.
-hEnds <- function(z, pairs) {
+hEnds <- function(z, pairData) {
   # both ends in one pass: lo at atLo, hi at atHi
   atLo <- seq_along(z$at)
   atHi <- length(z$at) + atLo
   k <- c(z$at, z$at)
   x <- c(z$lo, z$hi)
-  ca <- pairs$ca[k]
-  cb <- pairs$cb[k]
-  p <- x - ca
-  q <- cb - x
-  h <- hValue(x, ca, cb, pairs$ra[k], pairs$rb[k], pairs$k0[k])
-  slope <- hDerivative(x, ca, cb, pairs$wa[k], pairs$wb[k])
-  rounding <- hRounding * (abs(log(p)) + abs(log(q)) + abs(pairs$k0[k]) +
-                             (q / pairs$rb[k])^2 + (p / pairs$ra[k])^2)
+  ca <- pairData$ca[k]
+  cb <- pairData$cb[k]
+  da <- x - ca
+  db <- cb - x
+  h <- hValue(x, ca, cb, pairData$ra[k], pairData$rb[k], pairData$k0[k])
+  slope <- hDerivative(x, ca, cb, pairData$wa[k], pairData$wb[k])
+  rounding <- hRounding * (abs(log(da)) + abs(log(db)) + abs(pairData$k0[k]) +
+                             (db / pairData$rb[k])^2 + (da / pairData$ra[k])^2)
   list(lo = h[atLo], hi = h[atHi], slopeLo = slope[atLo], slopeHi = slope[atHi],
        roundLo = rounding[atLo], roundHi = rounding[atHi])
 }

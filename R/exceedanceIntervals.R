@@ -161,11 +161,11 @@
 #'       findZ = mapply(findZ, grid$alpha, 0.3, 0.7, grid$shift, 0.1, 0.5, 1.1))
 #' @export
 exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) {
-  call <- sys.call()
+  caller <- sys.call()
   p <- parameterSets(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
-                          drift = drift, step = step, span = span), call)
-  rows <- if (p$n) mapBlocks(p, stretchBlock(p$n > 1L), call) else list()
-  warnInvalidSets(invalidPositions(rows), call)
+                          drift = drift, step = step, span = span), caller)
+  rows <- if (p$n) mapBlocks(p, stretchBlock(p$n > 1L), caller) else list()
+  warnInvalidSets(invalidPositions(rows), caller)
   if (length(rows) == 1L) rows <- rows[[1L]] else {
     rows <- list(set = unlist(lapply(rows, `[[`, "set"), use.names = FALSE),
                  from = unlist(lapply(rows, `[[`, "from"), use.names = FALSE),

@@ -166,6 +166,6 @@ findZ <- function(alpha, offset, scale, shift, drift, step, span) {
       is.double(span) && length(span) == 1L) {
     return(.Call(`_quorvane_findZ`, alpha, offset, scale, shift, drift, step, span))
   }
-  call <- sys.call()
-  withUserCall(.findZ(alpha, offset, scale, shift, drift, step, span), call)
+  caller <- sys.call()
+  withUserCall(.findZ(alpha, offset, scale, shift, drift, step, span), caller)
 }

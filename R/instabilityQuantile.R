@@ -102,7 +102,7 @@ instabilityQuantile <- function(alpha, offset, scale, drift, step, shift,
     return(.Call(`_quorvane_instabilityQuantile`, alpha, offset, scale, drift,
                  step, shift, spanSlope, spanBase, stages))
   }
-  call <- sys.call()
+  caller <- sys.call()
   withUserCall(.instabilityQuantile(alpha, offset, scale, drift, step, shift,
-                                    spanSlope, spanBase, stages), call)
+                                    spanSlope, spanBase, stages), caller)
 }

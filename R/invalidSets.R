@@ -15,7 +15,7 @@ invalidPositions <- function(blocks) {
 }
 
 # One warning for the call, with how many sets and the first few positions.
-warnInvalidSets <- function(positions, call, shown = 5L) {
+warnInvalidSets <- function(positions, caller, shown = 5L) {
   n <- length(positions)
   if (!n) return(invisible())
   # a grid's positions are doubles, far beyond the integers
@@ -25,5 +25,5 @@ warnInvalidSets <- function(positions, call, shown = 5L) {
     "NaN for %d parameter set%s whose step count ceiling(span / step) is not ",
     "positive and finite, or whose centre or spread is NaN (position%s %s%s)"),
     n, if (n > 1L) "s" else "", if (n > 1L) "s" else "", first,
-    if (n > shown) ", ..." else ""), call)
+    if (n > shown) ", ..." else ""), caller)
 }

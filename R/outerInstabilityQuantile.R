@@ -82,13 +82,13 @@
 #' @export
 outerInstabilityQuantile <- function(alpha, offset, scale, drift, step, shift,
                                      spanSlope, spanBase, stages) {
-  call <- sys.call()
+  caller <- sys.call()
   p <- parameterSets(list(alpha = alpha, offset = offset, scale = scale, drift = drift,
                           step = step, shift = shift, spanSlope = spanSlope,
-                          spanBase = spanBase, stages = stages), call)
+                          spanBase = spanBase, stages = stages), caller)
   if (!p$n) return(numeric(0))
-  blocks <- mapBlocks(p, chainBlock(p$n > 1L), call)
-  warnInvalidSets(invalidPositions(blocks), call)
+  blocks <- mapBlocks(p, chainBlock(p$n > 1L), caller)
+  warnInvalidSets(invalidPositions(blocks), caller)
   unlist(blocks, use.names = FALSE)
 }
 
@@ -139,22 +139,22 @@ outerInstabilityQuantile <- function(alpha, offset, scale, drift, step, shift,
 #' @export
 instabilityStages <- function(alpha, offset, scale, drift, step, shift,
                               spanSlope, spanBase, stages) {
-  call <- sys.call()
+  caller <- sys.call()
   x <- forceArguments(list(alpha = alpha, offset = offset, scale = scale, drift = drift, step = step,
-            shift = shift, spanSlope = spanSlope, spanBase = spanBase, stages = stages), environment(), sys.function(), call)
-  stopUnlessOneSet(x, "the table is for one parameter set", call)
-  a <- setsAt(parameterSets(x, call), 1L)
+            shift = shift, spanSlope = spanSlope, spanBase = spanBase, stages = stages), environment(), sys.function(), caller)
+  stopUnlessOneSet(x, "the table is for one parameter set", caller)
+  a <- setsAt(parameterSets(x, caller), 1L)
   n <- stageCount(a$stages)
   if (n > stageLimit) {
     stopFor("value", sprintf(paste0(
       "`stages` asks for %.0f stages; the table holds at most %g rows ",
       "(outerInstabilityQuantile() and instabilityQuantile() give the sums alone)"),
-      n, stageLimit), call)
+      n, stageLimit), caller)
   }
   outerChain <- if (naSets(a)) {
     list(span = rep(NA_real_, n), edge = rep(NA_real_, n), sums = rep(NA_real_, n))
   } else {
-    chainSums(a, 1L, call, FALSE, keep = TRUE)
+    chainSums(a, 1L, caller, FALSE, keep = TRUE)
   }
   # the fixed chain, as instabilityQuantile() runs it: the same span, the
   # same findZ() and the same total, operation for operation
@@ -198,7 +198,7 @@ stageLimit <- 1e7
 
 # After the first stage: a set that asks for more than stageLimit stages
 # and has not settled would run for days, so the call stops at once.
-stopIfLong <- function(stages, settled, ids, labelled, call) {
+stopIfLong <- function(stages, settled, ids, labelled, caller) {
   long <- which(stages > stageLimit & !settled)
   if (!length(long)) return(invisible())
   k <- long[1]
@@ -207,7 +207,7 @@ stopIfLong <- function(stages, settled, ids, labelled, call) {
     "each stage is a search in R (about 2,000 a second), so more than %g stages ",
     "are refused: ask for fewer"),
     min(ceiling(stages[k]), stageCap),
-    if (labelled) sprintf(" (parameter set %d)", ids[k]) else "", stageLimit), call)
+    if (labelled) sprintf(" (parameter set %d)", ids[k]) else "", stageLimit), caller)
 }
 
 # The chain's sums for each set of a block, with the positions of the sets
@@ -228,7 +228,7 @@ chainBlock <- function(labelled) {
 # NaN and runs no later stage. With keep = TRUE (one set, the table), also
 # each stage's span, edge and running sum, NA past a stage whose stretch
 # never ends, and the warning for an invalid stage raised here.
-chainSums <- function(a, ids, call, labelled, keep = FALSE) {
+chainSums <- function(a, ids, caller, labelled, keep = FALSE) {
   n <- length(ids)
   na <- naSets(a)
   total <- numeric(n)
@@ -246,7 +246,7 @@ chainSums <- function(a, ids, call, labelled, keep = FALSE) {
     stage <- list(alpha = a$alpha[run], offset = a$offset[run], scale = a$scale[run],
                   shift = a$shift[run], drift = a$drift[run], step = a$step[run], span = span)
     # added in stage order, as instabilityQuantile() adds
-    edge <- setThresholds(stage, call, ids = ids[run], where = sprintf(", stage %.0f", count + 1))
+    edge <- setThresholds(stage, caller, ids = ids[run], where = sprintf(", stage %.0f", count + 1))
     invalid <- c(invalid, ids[run[attr(edge, "invalid")]])
     before <- total[run]
     total[run] <- total[run] + edge
@@ -262,7 +262,7 @@ chainSums <- function(a, ids, call, labelled, keep = FALSE) {
     settled[run] <- (total[run] == before) %in% TRUE
     # the first stage already shows an edge of 0 or Inf, the common ways a
     # chain ends early; a long chain that has not ended is refused there
-    if (count == 1) stopIfLong(a$stages[run], settled[run] | total[run] == Inf, ids[run], labelled, call)
+    if (count == 1) stopIfLong(a$stages[run], settled[run] | total[run] == Inf, ids[run], labelled, caller)
   }
   if (keep && any(settled) && count < length(spans)) {
     rest <- (count + 1):length(spans)
@@ -271,6 +271,6 @@ chainSums <- function(a, ids, call, labelled, keep = FALSE) {
     sums[rest] <- sums[count]
   }
   if (!keep) return(list(sum = total, invalid = invalid))
-  warnInvalidSets(invalid, call)
+  warnInvalidSets(invalid, caller)
   list(sum = total, span = spans, edge = edges, sums = sums)
 }

@@ -63,20 +63,20 @@
 #' @export
 plotBound <- function(alpha, offset, scale, shift, drift, step, span,
                       from = 0, to = NULL, n = 1000, legend = TRUE, ...) {
-  call <- sys.call()
+  caller <- sys.call()
   x <- forceArguments(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
-            drift = drift, step = step, span = span), environment(), sys.function(), call)
-  stopUnlessOneSet(x, "the picture is of one parameter set", call)
-  a <- setsAt(parameterSets(x, call), 1L)
+            drift = drift, step = step, span = span), environment(), sys.function(), caller)
+  stopUnlessOneSet(x, "the picture is of one parameter set", caller)
+  a <- setsAt(parameterSets(x, caller), 1L)
   if (naSets(a)) {
-    stopFor("value", sprintf("`%s` must not be NA or NaN", names(a)[is.na(unlist(a))][1]), call)
+    stopFor("value", sprintf("`%s` must not be NA or NaN", names(a)[is.na(unlist(a))][1]), caller)
   }
-  stopUnlessRange(from, to, n, legend, call)
-  rows <- stretchRows(a, call)
+  stopUnlessRange(from, to, n, legend, caller)
+  rows <- stretchRows(a, caller)
   stretches <- stretchFrame(rows$set, rows$from, rows$to)
   point <- findZ(a$alpha, a$offset, a$scale, a$shift, a$drift, a$step, a$span)
   threshold <- if (nrow(stretches)) max(stretches$to) else 0
-  shape <- boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span, terms = TRUE)
+  shape <- boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span, byTerm = TRUE)
   centres <- c(shape$c1, shape$c2)
   centres <- centres[is.finite(centres) & centres >= 0]
   # the largest right end R lays an axis out for without overflow: the
@@ -150,19 +150,19 @@ titleGap <- 0.2
 belowAlpha <- 1e-6
 emptyFloor <- 1e-10
 
-stopUnlessRange <- function(from, to, n, legend, call) {
+stopUnlessRange <- function(from, to, n, legend, caller) {
   one <- function(v) is.numeric(v) && length(v) == 1L && is.finite(v)
-  if (!one(from)) stopFor(oneNumberFault(from), "`from` must be one finite number", call)
+  if (!one(from)) stopFor(oneNumberFault(from), "`from` must be one finite number", caller)
   if (!is.null(to) && !one(to)) {
-    stopFor(oneNumberFault(to), "`to` must be one finite number or NULL", call)
+    stopFor(oneNumberFault(to), "`to` must be one finite number or NULL", caller)
   }
   if (!is.null(to) && !(from < to)) {
-    stopFor("value", sprintf("`from` (%.6g) must be less than `to` (%.6g)", from, to), call)
+    stopFor("value", sprintf("`from` (%.6g) must be less than `to` (%.6g)", from, to), caller)
   }
-  if (!(one(n) && n >= 2)) stopFor(oneNumberFault(n), "`n` must be one number, at least 2", call)
+  if (!(one(n) && n >= 2)) stopFor(oneNumberFault(n), "`n` must be one number, at least 2", caller)
   if (!(is.logical(legend) && length(legend) == 1L && !is.na(legend))) {
     stopFor(if (!is.logical(legend)) "type" else if (length(legend) != 1L) "length" else "value",
-            "`legend` must be TRUE or FALSE", call)
+            "`legend` must be TRUE or FALSE", caller)
   }
 }
 

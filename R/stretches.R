@@ -40,16 +40,16 @@ flatReach <- sqrt(dblMax)
 # invalid is "stop" and give one row of NaN where it is "nan". ids are the
 # sets' positions in the whole call, for messages; `where` says more (the
 # stage).
-stretchRows <- function(a, call, ids = seq_along(a$alpha), where = "",
+stretchRows <- function(a, caller, ids = seq_along(a$alpha), where = "",
                         labelled = length(ids) > 1L, invalid = "stop") {
   if (!length(a$alpha)) return(list(set = integer(0), from = numeric(0), to = numeric(0)))
-  withSetLabels(function(setLabel) searchSets(a, call, setLabel, invalid),
-                call, ids, where, labelled)
+  withSetLabels(function(setLabel) searchSets(a, caller, setLabel, invalid),
+                caller, ids, where, labelled)
 }
 
 # run(setLabel), with a search past its cap turned into an internal error
 # naming the set.
-withSetLabels <- function(run, call, ids, where, labelled) {
+withSetLabels <- function(run, caller, ids, where, labelled) {
   setLabel <- function(k) {
     if (labelled || nzchar(where)) sprintf(" (parameter set %d%s)", ids[k], where) else ""
   }
@@ -57,17 +57,17 @@ withSetLabels <- function(run, call, ids, where, labelled) {
   # the cap's error never returns
   withCallingHandlers(run(setLabel), quorvane_search_cap = function(e) {
     stopFor("internal", sprintf("internal error: %s%s; please report the call",
-                                conditionMessage(e), setLabel(e$at)), call)
+                                conditionMessage(e), setLabel(e$at)), caller)
   })
 }
 
-searchSets <- function(a, call, setLabel, invalid = "stop") {
+searchSets <- function(a, caller, setLabel, invalid = "stop") {
   s <- classifySets(a)
-  stopInvalid(s, invalid, call, setLabel)
+  stopInvalid(s, invalid, caller, setLabel)
   a <- s$a
   shape <- s$shape
-  points <- testedPoints(a, shape, s$on1, s$on2, s$searched, s$side)
-  rows <- crossingRows(points, s$searched, s$side, function(b) canonicalCrossings(b, s))
+  tested <- testedPoints(a, shape, s$on1, s$on2, s$searched, s$side)
+  rows <- crossingRows(tested, s$searched, s$side, function(b) canonicalCrossings(b, s))
   # Sets above alpha everywhere: one row from 0 that never ends; sets the
   # search cannot take: one row of NaN. Most calls have neither, nor NaN
   # rows. Rows are joined in a stable order, so joining in turn is joining
@@ -100,7 +100,7 @@ classifySets <- function(a) {
   # -0 + 0 is +0: an alpha of -0 is 0, also inside log(2 / alpha)
   a$alpha <- a$alpha + 0
   shape <- boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span,
-                           terms = TRUE)
+                           byTerm = TRUE)
   steps <- shape$steps
   # A step count that is not positive and finite, or a NaN centre or spread
   # (Inf - Inf in the arguments): no bound the search can take, so NaN.
@@ -144,7 +144,7 @@ classifySets <- function(a) {
 
 # Sets the search cannot take: an error naming the first where invalid is
 # "stop" (plotBound()'s one set), else left to give NaN.
-stopInvalid <- function(s, invalid, call, setLabel) {
+stopInvalid <- function(s, invalid, caller, setLabel) {
   if (identical(invalid, "nan") || !any(s$invalid)) return(invisible())
   k <- which(s$invalid)[1L]
   steps <- s$shape$steps[k]
@@ -154,7 +154,7 @@ stopInvalid <- function(s, invalid, call, setLabel) {
   } else {
     "a centre or spread of the bound is NaN (Inf - Inf in the arguments)"
   }
-  stopFor("value", paste0(reason, setLabel(k)), call)
+  stopFor("value", paste0(reason, setLabel(k)), caller)
 }
 
 # The points tested for each searched set, a row of up to six ascending:
@@ -163,16 +163,16 @@ stopInvalid <- function(s, invalid, call, setLabel) {
 # points below 0 (and centres at 0, which is tested anyway). With clearing
 # FALSE (a test's), the dip's search runs where the bound clears alpha too.
 testedPoints <- function(a, shape, on1, on2, searched, side, clearing = TRUE) {
-  points <- matrix(NA_real_, length(searched), 6L)
-  if (!length(searched)) return(points)
-  points[, 1L] <- 0
+  tested <- matrix(NA_real_, length(searched), 6L)
+  if (!length(searched)) return(tested)
+  tested[, 1L] <- 0
   c1 <- shape$c1[searched]
   c2 <- shape$c2[searched]
   first <- on1[searched]
   one <- !(first & on2[searched]) | c1 == c2
   centre <- c2
   centre[first] <- c1[first]
-  points[one, 2L] <- centre[one]
+  tested[one, 2L] <- centre[one]
   pair <- which(!one)
   if (length(pair)) {
     sets <- searched[pair]
@@ -192,15 +192,15 @@ testedPoints <- function(a, shape, on1, on2, searched, side, clearing = TRUE) {
       weightA[swap] <- weightB[swap]
       weightB[swap] <- 1
     }
-    points[pair, 2L] <- ca
-    points[pair, 4L] <- cb
+    tested[pair, 2L] <- ca
+    tested[pair, 4L] <- cb
     # With (cb - ca)^2 < 2 min(wa, wb), h' > 0 throughout: f has one
     # maximum, and no point between the centres dips.
     two <- which(!((cb - ca) * (cb - ca) < 2 * pmin.int(wa, wb)))
     if (length(two)) {
       dipSets <- sets[two]
       firstLeft <- c1[pair][two] < c2[pair][two]
-      points[pair[two], 3L] <- dipBottom(
+      tested[pair[two], 3L] <- dipBottom(
         ca[two], cb[two], wa[two], wb[two], weightA[two], weightB[two],
         function(z, k) sideAt(side, z, dipSets[k]),
         function(lo, hi, k) {
@@ -208,11 +208,11 @@ testedPoints <- function(a, shape, on1, on2, searched, side, clearing = TRUE) {
         })
     }
   }
-  points[points < 0] <- NA
-  points[, 2:4][points[, 2:4] == 0] <- NA
-  points[, 5L] <- farPoint(shape, on1, on2, a, searched)
-  points[, 6L] <- dblMax
-  points
+  tested[tested < 0] <- NA
+  tested[, 2:4][tested[, 2:4] == 0] <- NA
+  tested[, 5L] <- farPoint(shape, on1, on2, a, searched)
+  tested[, 6L] <- dblMax
+  tested
 }
 
 # Whether the bound tests above alpha at every double of [lo, hi], a piece
@@ -226,12 +226,12 @@ aboveThroughout <- function(shape, alpha, sets, firstLeft, lo, hi) {
   n <- length(sets)
   if (searchCost$on) countSide(1, 2 * n)
   k <- c(sets, sets)
-  terms <- boundAt(c(lo, hi), list(steps = shape$steps[k], c1 = shape$c1[k], w1 = shape$w1[k],
-                                   c2 = shape$c2[k], w2 = shape$w2[k]), terms = TRUE)
+  parts <- boundAt(c(lo, hi), list(steps = shape$steps[k], c1 = shape$c1[k], w1 = shape$w1[k],
+                                   c2 = shape$c2[k], w2 = shape$w2[k]), byTerm = TRUE)
   atLo <- seq_len(n)
   atHi <- n + atLo
-  least <- either(firstLeft, terms$second[atLo] + terms$first[atHi],
-                  terms$first[atLo] + terms$second[atHi])
+  least <- either(firstLeft, parts$second[atLo] + parts$first[atHi],
+                  parts$first[atLo] + parts$second[atHi])
   !is.na(least) & least > alpha[sets] * (1 + leastMargin) & least > .Machine$double.xmin
 }
 
@@ -329,13 +329,13 @@ mergeRows <- function(rows, sets) {
   for (k in sets) {
     own <- which(rows$set == k)
     if (length(own) < 2L) next
-    head <- own[1L]
+    current <- own[1L]
     for (i in own[-1L]) {
-      if (rows$from[i] <= rows$to[head]) {
-        rows$to[head] <- max(rows$to[head], rows$to[i])
+      if (rows$from[i] <= rows$to[current]) {
+        rows$to[current] <- max(rows$to[current], rows$to[i])
         keep[i] <- FALSE
       } else {
-        head <- i
+        current <- i
       }
     }
   }

@@ -71,12 +71,12 @@
 #' grid
 #' @export
 threshold <- function(alpha, offset, scale, shift, drift, step, span) {
-  call <- sys.call()
+  caller <- sys.call()
   p <- parameterSets(list(alpha = alpha, offset = offset, scale = scale, shift = shift,
-                          drift = drift, step = step, span = span), call)
+                          drift = drift, step = step, span = span), caller)
   if (!p$n) return(numeric(0))
-  blocks <- mapBlocks(p, thresholdBlock(p$n > 1L), call)
-  warnInvalidSets(invalidPositions(blocks), call)
+  blocks <- mapBlocks(p, thresholdBlock(p$n > 1L), caller)
+  warnInvalidSets(invalidPositions(blocks), caller)
   unlist(blocks, use.names = FALSE)
 }
 

@@ -71,13 +71,13 @@
 #' @export
 thresholdGrid <- function(alpha, offset, scale, shift, drift, step, span,
                           path = NULL, chunks = NULL) {
-  call <- sys.call()
+  caller <- sys.call()
   # the type checks threshold() makes; levels are combined, not recycled
   levelList <- gridLevels(parameterSets(list(alpha = alpha, offset = offset, scale = scale,
                                         shift = shift, drift = drift, step = step, span = span),
-                                   call, recycled = FALSE)$args)
-  withUserCall(if (is.null(path)) gridInMemory(levelList, chunks, call)
-               else gridOnDisk(levelList, path, chunks, call), call)
+                                   caller, recycled = FALSE)$args)
+  withUserCall(if (is.null(path)) gridInMemory(levelList, chunks, caller)
+               else gridOnDisk(levelList, path, chunks, caller), caller)
 }
 
 #' The thresholds a sweep kept on disk
@@ -102,11 +102,11 @@ thresholdGrid <- function(alpha, offset, scale, shift, drift, step, span,
 #' unlink(path, recursive = TRUE)
 #' @export
 readThresholds <- function(path, chunks = NULL) {
-  call <- sys.call()
-  m <- readManifest(path, call)
-  if (is.null(m)) stopFor("path", sprintf("`path` holds no sweep: %s", path), call)
+  caller <- sys.call()
+  m <- readManifest(path, caller)
+  if (is.null(m)) stopFor("path", sprintf("`path` holds no sweep: %s", path), caller)
   count <- chunkCount(m)
-  todo <- if (is.null(chunks)) seq_len(count) else chunkNumbers(chunks, count, call)
+  todo <- if (is.null(chunks)) seq_len(count) else chunkNumbers(chunks, count, caller)
   ids <- if (is.null(chunks)) NULL else unlist(lapply(todo, function(k) chunkPositions(m, k)))
   out <- if (is.null(chunks)) rep(NA_real_, m$sets) else rep(NA_real_, length(ids))
   at <- 0
@@ -125,7 +125,7 @@ readThresholds <- function(path, chunks = NULL) {
   }
   if (length(absent)) {
     warnFor("missing_chunks", sprintf("%d of the %d chunks read are not in `path` (%s): their thresholds are NA",
-                                      length(absent), length(todo), chunkList(absent)), call)
+                                      length(absent), length(todo), chunkList(absent)), caller)
   }
   if (is.null(chunks)) {
     attributes(out) <- gridAttributes(m$levels)
@@ -179,8 +179,8 @@ gridJob <- function(levelList, size, n) {
                    block = block)
 }
 
-gridInMemory <- function(levelList, chunks, call) {
-  if (!is.null(chunks)) stopFor("value", "`chunks` needs a `path` to keep them", call)
+gridInMemory <- function(levelList, chunks, caller) {
+  if (!is.null(chunks)) stopFor("value", "`chunks` needs a `path` to keep them", caller)
   n <- gridSets(levelList)
   out <- numeric(n)
   if (n) {
@@ -197,43 +197,43 @@ gridInMemory <- function(levelList, chunks, call) {
              interrupt = function(condition) {
                stopFor("interrupted", sprintf(paste0("interrupted with %d of %d chunks done, now lost; ",
                                                      "with `path`, done chunks are kept and the same ",
-                                                     "call resumes"), done, count), call)
+                                                     "call resumes"), done, count), caller)
              })
-    warnInvalidSets(sort.int(invalid), call)
+    warnInvalidSets(sort.int(invalid), caller)
   }
   attributes(out) <- gridAttributes(levelList)
   out
 }
 
-gridOnDisk <- function(levelList, path, chunks, call) {
+gridOnDisk <- function(levelList, path, chunks, caller) {
   if (!(is.character(path) && length(path) == 1L && !is.na(path) && nzchar(path))) {
     stopFor(if (!is.character(path)) "type" else if (length(path) != 1L) "length" else "value",
-            "`path` must be one directory name", call)
+            "`path` must be one directory name", caller)
   }
   n <- gridSets(levelList)
   m <- list(package = "quorvane", version = as.character(utils::packageVersion("quorvane")),
             levels = levelList, sets = n, chunkSize = chunkSize(n, Inf, gridChunkBlocks))
-  old <- readManifest(path, call)
+  old <- readManifest(path, caller)
   if (is.null(old)) {
     if (dir.exists(path) && length(setdiff(list.files(path, all.files = TRUE, no.. = TRUE),
                                            list.files(path, "[.]part$", all.files = TRUE)))) {
-      stopFor("path", sprintf("`path` holds files but no sweep: %s", path), call)
+      stopFor("path", sprintf("`path` holds files but no sweep: %s", path), caller)
     }
     dir.create(path, showWarnings = FALSE, recursive = TRUE)
-    if (!dir.exists(path)) stopFor("path", sprintf("cannot create `path`: %s", path), call)
+    if (!dir.exists(path)) stopFor("path", sprintf("cannot create `path`: %s", path), caller)
     writeAtomic(path, "manifest.rds", function(f) saveRDS(m, f))
   } else {
     if (!identical(old$levels, levelList, num.eq = FALSE)) {
-      stopFor("path", sprintf("`path` holds a sweep of another grid: %s", path), call)
+      stopFor("path", sprintf("`path` holds a sweep of another grid: %s", path), caller)
     }
     if (!identical(old$version, m$version)) {
       stopFor("path", sprintf("`path` holds a sweep made by quorvane %s, not %s: %s",
-                              old$version, m$version, path), call)
+                              old$version, m$version, path), caller)
     }
     m <- old
   }
   count <- chunkCount(m)
-  todo <- if (is.null(chunks)) as.double(seq_len(count)) else chunkNumbers(chunks, count, call)
+  todo <- if (is.null(chunks)) as.double(seq_len(count)) else chunkNumbers(chunks, count, caller)
   todo <- todo[!vapply(todo, function(k) chunkOnDisk(path, k, chunkLength(m, k)), TRUE)]
   computed <- invalid <- numeric(0)
   deliver <- function(k, value) {
@@ -247,10 +247,10 @@ gridOnDisk <- function(levelList, path, chunks, call) {
              stopFor("interrupted", sprintf(paste0("interrupted with %d of the %d chunks asked for ",
                                                    "written; they are kept in `path`, and the same ",
                                                    "call computes the rest"),
-                                            length(computed), length(todo)), call)
+                                            length(computed), length(todo)), caller)
            })
   # of the chunks this call computed; those read back say nothing
-  warnInvalidSets(sort.int(invalid), call)
+  warnInvalidSets(sort.int(invalid), caller)
   left <- as.double(seq_len(count))
   left <- left[!vapply(left, function(k) chunkOnDisk(path, k, chunkLength(m, k)), TRUE)]
   invisible(list(path = path, chunks = count, computed = sort(computed), missing = left))
@@ -280,11 +280,11 @@ readChunk <- function(path, k, len) {
   readBin(file.path(path, chunkFile(k)), "double", n = len, size = valueBytes, endian = "little")
 }
 
-chunkNumbers <- function(chunks, count, call) {
+chunkNumbers <- function(chunks, count, caller) {
   if (!(is.numeric(chunks) && !anyNA(chunks) && all(chunks >= 1 & chunks <= count &
                                                      chunks == round(chunks)))) {
     stopFor(if (!is.numeric(chunks)) "type" else "value",
-            sprintf("`chunks` must be whole numbers from 1 to %.0f, the number of chunks", count), call)
+            sprintf("`chunks` must be whole numbers from 1 to %.0f, the number of chunks", count), caller)
   }
   sort(unique(as.double(chunks)))
 }
@@ -294,12 +294,12 @@ chunkList <- function(k) {
   paste(c(shown, if (length(k) > chunksListed) "..."), collapse = ", ")
 }
 
-readManifest <- function(path, call) {
+readManifest <- function(path, caller) {
   manifest <- file.path(path, "manifest.rds")
   if (!file.exists(manifest)) return(NULL)
   m <- tryCatch(readRDS(manifest), error = function(e) NULL)
   if (!(is.list(m) && identical(m$package, "quorvane"))) {
-    stopFor("path", sprintf("`path` holds an unreadable manifest: %s", manifest), call)
+    stopFor("path", sprintf("`path` holds an unreadable manifest: %s", manifest), caller)
   }
   m
 }

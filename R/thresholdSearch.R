@@ -18,10 +18,10 @@
 # Each set's threshold (a as stretchRows() takes it): a double vector with
 # attribute "invalid", the positions in a of the sets the search cannot
 # take, whose threshold is NaN.
-setThresholds <- function(a, call, ids = seq_along(a$alpha), where = "",
+setThresholds <- function(a, caller, ids = seq_along(a$alpha), where = "",
                           labelled = length(ids) > 1L) {
   if (!length(a$alpha)) return(structure(numeric(0), invalid = integer(0)))
-  withSetLabels(function(setLabel) thresholdSets(a), call, ids, where, labelled)
+  withSetLabels(function(setLabel) thresholdSets(a), caller, ids, where, labelled)
 }
 
 thresholdSets <- function(a) {
@@ -59,7 +59,7 @@ lastCrossings <- function(s) {
   top2[!s$on2[sets]] <- -Inf
   top <- pmax.int(top1, top2)
   m <- length(sets)
-  start <- either(top > 0, top, 0)
+  searchFrom <- either(top > 0, top, 0)
   startAbove <- rep.int(TRUE, m)
   zero <- which(!(top > 0))
   if (length(zero)) startAbove[zero] <- sideAt(s$side, numeric(length(zero)), sets[zero])
@@ -72,7 +72,7 @@ lastCrossings <- function(s) {
   if (length(rest)) topAbove[rest] <- sideAt(s$side, rep.int(dblMax, length(rest)), sets[rest])
   edge <- numeric(m)
   edge[topAbove] <- Inf
-  lo <- either(farAbove, far, start)
+  lo <- either(farAbove, far, searchFrom)
   hi <- either(farAbove | is.na(far), dblMax, far)
   cross <- which(!topAbove & (farAbove | startAbove))
   if (length(cross)) {

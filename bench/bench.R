@@ -20,8 +20,8 @@ findZPlainR <- function(alpha, offset, scale, shift, drift, step, span) {
     d2 <- point - (shift + (s2 - offset))
     t2 <- exp((-(d2 * d2)) / (2 * ((s2 * s2) * steps)))
     total <- (t2 * steps) + t1
-    tail <- if (!is.na(total) && 1 < total) 1 else total
-    if (!is.na(tail) && tail <= alpha) upper <- point else lower <- point
+    capped <- if (!is.na(total) && 1 < total) 1 else total
+    if (!is.na(capped) && capped <= alpha) upper <- point else lower <- point
     nxt <- ((upper - lower) * 0.5) + lower
     d <- abs(point - nxt)
     if (is.na(d) || !(d > 1e-10)) return(nxt)
@@ -52,11 +52,11 @@ source(file.path("inst", "testing", "library.R"))
 coreTimes <- local({
   so <- buildLibrary("core_loop", file.path("bench", "core_loop.cpp"))
   if (!is.character(so)) {
-    function(args) c(NA, NA)
+    function(argList) c(NA, NA)
   } else {
     dll <- dyn.load(so)
-    library <- getLoadedDLLs()[["quorvane"]][["path"]]
-    function(args) .Call(getNativeSymbolInfo("bench_core", dll), library, args, 20000L)
+    libDir <- getLoadedDLLs()[["quorvane"]][["path"]]
+    function(argList) .Call(getNativeSymbolInfo("bench_core", dll), libDir, argList, 20000L)
   }
 })
 
@@ -126,9 +126,9 @@ print(format(wrappers, digits = 3), row.names = FALSE)
 
 # tailBound() at one point, and exceedanceIntervals() on the three known
 # cases, against the searches they stand beside.
-timedStretches <- function(what, args, n = 2e3) {
+timedStretches <- function(what, argList, n = 2e3) {
   list(what = paste0("exceedanceIntervals(), ", what), n = n,
-       f = function() do.call(exceedanceIntervals, args),
+       f = function() do.call(exceedanceIntervals, argList),
        than = "findZ(), 1058 tests",
        g = function() findZ(w$alpha, w$offset, w$scale, w$shift, w$drift, w$step, 1.1))
 }
@@ -207,25 +207,25 @@ userThreshold <- function(alpha, offset, scale, shift, drift, step, span) {
   hi <- pmax(c1 + sqrt(w1 * log(2 / alpha)), c2 + sqrt(w2 * log(2 * steps / alpha))) + 1
   bound <- function(z) pmin(1, exp(-(z - c1)^2 / w1) + steps * exp(-(z - c2)^2 / w2))
   out <- numeric(length(lo))
-  open <- which(bound(lo) > alpha)
-  c1 <- c1[open]
-  c2 <- c2[open]
-  w1 <- w1[open]
-  w2 <- w2[open]
-  steps <- steps[open]
-  level <- alpha[open]
-  l <- lo[open]
-  u <- hi[open]
-  while (length(open)) {
+  pending <- which(bound(lo) > alpha)
+  c1 <- c1[pending]
+  c2 <- c2[pending]
+  w1 <- w1[pending]
+  w2 <- w2[pending]
+  steps <- steps[pending]
+  level <- alpha[pending]
+  l <- lo[pending]
+  u <- hi[pending]
+  while (length(pending)) {
     mid <- (l + u) * 0.5
     above <- bound(mid) > level
     l[above] <- mid[above]
     u[!above] <- mid[!above]
     done <- u - l <= 1e-10
     if (any(done)) {
-      out[open[done]] <- u[done]
+      out[pending[done]] <- u[done]
       keep <- !done
-      open <- open[keep]
+      pending <- pending[keep]
       l <- l[keep]
       u <- u[keep]
       level <- level[keep]
@@ -271,9 +271,9 @@ own <- do.call(threshold, oArgs)
 release <- lastTo()
 user <- do.call(userThreshold, oArgs)
 # findZ() once per set, on a sample, and the long search of 1,058 tests
-sample <- seq_len(min(nSets, 1e4))
-perFindZ <- system.time(do.call(mapply, c(list(findZ), lapply(ordinary, `[`, sample))))[[3]] /
-  length(sample)
+drawn <- seq_len(min(nSets, 1e4))
+perFindZ <- system.time(do.call(mapply, c(list(findZ), lapply(ordinary, `[`, drawn))))[[3]] /
+  length(drawn)
 longSearch <- timeIt(findZ(w$alpha, w$offset, w$scale, w$shift, w$drift, w$step, 1.1))
 perSet <- best[["threshold"]] / nSets
 cat(sprintf("\nthreshold() on %.0f random ordinary sets (fastest of 3 rounds, side by side):\n",

@@ -10,7 +10,7 @@
 # - the main process's peak memory, thresholdGrid() with path on 8
 #   workers, at 10^7 and 10^8 sets (QUORVANE_BENCH_MEMORY=6,7).
 # Run with `make bench` from the package root.
-args <- commandArgs(trailingOnly = TRUE)
+argv <- commandArgs(trailingOnly = TRUE)
 
 # A grid of 10^e sets, the levels spread over the seven arguments.
 gridOf <- function(e) {
@@ -28,32 +28,32 @@ peakRss <- function() {
   as.numeric(gsub("[^0-9]", "", grep("^VmHWM", status, value = TRUE))) / 1024
 }
 
-if (length(args)) {
+if (length(argv)) {
   # one measurement, in this process: what, size (an exponent of 10 for the
   # grids, a count for the random sets), workers
   suppressPackageStartupMessages(library(quorvane))
-  workers <- as.integer(args[3])
+  workers <- as.integer(argv[3])
   if (workers > 1) {
     # a fourth argument: the workers' R options (a larger heap, say)
     future::plan(future::multisession, workers = workers,
-                 rscript_args = if (length(args) >= 4) args[4] else NULL)
+                 rscript_args = if (length(argv) >= 4) argv[4] else NULL)
     # the workers started and quorvane loaded in each before the clock runs
     withr::with_options(list(quorvane.chunkSize = 1),
                         thresholdGrid(0.05, 0.3, 0.7, seq_len(2 * workers), 0.1, 0.5, 1.1))
   }
-  if (args[1] %in% c("threshold", "findZ")) {
-    n <- as.numeric(args[2])
+  if (argv[1] %in% c("threshold", "findZ")) {
+    n <- as.numeric(argv[2])
     sets <- withr::with_seed(7, list(alpha = 0.05, offset = stats::runif(n, -2, 2),
                                      scale = stats::runif(n, 0.05, 3),
                                      shift = stats::runif(n, -5, 200),
                                      drift = stats::runif(n, -1, 1),
                                      step = stats::runif(n, 0.05, 2),
                                      span = stats::runif(n, 0.1, 300)))
-    fun <- if (args[1] == "threshold") threshold else function(...) mapply(findZ, ...)
+    fun <- if (argv[1] == "threshold") threshold else function(...) mapply(findZ, ...)
   } else {
-    sets <- gridOf(as.numeric(args[2]))
-    if (args[1] == "expanded") sets <- as.list(expand.grid(sets, KEEP.OUT.ATTRS = FALSE))
-    fun <- switch(args[1], expanded = threshold, grid = thresholdGrid,
+    sets <- gridOf(as.numeric(argv[2]))
+    if (argv[1] == "expanded") sets <- as.list(expand.grid(sets, KEEP.OUT.ATTRS = FALSE))
+    fun <- switch(argv[1], expanded = threshold, grid = thresholdGrid,
                   disk = function(...) thresholdGrid(..., path = tempfile("sweep")))
   }
   invisible(gc(reset = TRUE))

@@ -36,13 +36,13 @@ allNocov <- function(fun) {
   length(code) > 0L && all(grepl("# nocov", code, fixed = TRUE))
 }
 
-cov <- covr::package_coverage(".", type = "tests", quiet = TRUE)
-traced <- as.data.frame(cov)
-lines <- covr::tally_coverage(cov, by = "line")
-lines <- lines[lines$filename %in% files, ]
+coverage <- covr::package_coverage(".", type = "tests", quiet = TRUE)
+traced <- as.data.frame(coverage)
+lineTally <- covr::tally_coverage(coverage, by = "line")
+lineTally <- lineTally[lineTally$filename %in% files, ]
 failed <- FALSE
 for (f in files) {
-  own <- lines[lines$filename == f, ]
+  own <- lineTally[lineTally$filename == f, ]
   seen <- unique(traced$functions[traced$filename == f])
   unseen <- setdiff(names(defined[[f]]), seen)
   excluded <- unseen[vapply(defined[[f]][unseen], allNocov, TRUE)]
@@ -57,7 +57,7 @@ for (f in files) {
     failed <- TRUE
   }
 }
-missed <- lines[lines$value == 0, c("filename", "line")]
+missed <- lineTally[lineTally$value == 0, c("filename", "line")]
 for (i in seq_len(nrow(missed))) {
   cat(sprintf("coverage: not reached: %s:%d: %s\n", missed$filename[i], missed$line[i],
               trimws(readLines(missed$filename[i])[missed$line[i]])))

@@ -8,9 +8,9 @@ offset <- w$offset; scale <- w$scale; shift <- w$shift; drift <- w$drift; step <
 
 cat(sprintf("findZ(alpha, offset = %g, scale = %g, shift = %g, drift = %g, step = %g, span)\n\n",
             offset, scale, shift, drift, step))
-grid <- expand.grid(alpha = c(0.1, 0.05, 0.01), span = c(1.1, 11))
-grid$z <- mapply(findZ, grid$alpha, offset, scale, shift, drift, step, grid$span)
-print(format(grid, digits = 10), row.names = FALSE)
+levelGrid <- expand.grid(alpha = c(0.1, 0.05, 0.01), span = c(1.1, 11))
+levelGrid$z <- mapply(findZ, levelGrid$alpha, offset, scale, shift, drift, step, levelGrid$span)
+print(format(levelGrid, digits = 10), row.names = FALSE)
 
 cat(sprintf("\ninstabilityQuantile(alpha = %g, ..., spanSlope = %g, spanBase = %g, stages)\n\n",
             w$alpha, w$spanSlope, w$spanBase))

@@ -13,16 +13,16 @@ if (writable(.libPaths()[1])) {
   .libPaths(c(lib, .libPaths()))
 }
 
-missing <- need[!vapply(need, requireNamespace, logical(1), quietly = TRUE)]
-if (length(missing)) {
-  message("Installing into ", lib, ": ", paste(missing, collapse = ", "))
+absent <- need[!vapply(need, requireNamespace, logical(1), quietly = TRUE)]
+if (length(absent)) {
+  message("Installing into ", lib, ": ", paste(absent, collapse = ", "))
   repos <- getOption("repos")
   if (is.null(repos) || identical(unname(repos["CRAN"]), "@CRAN@")) {
     stop("no CRAN repository is configured; set options(repos = ...)")
   }
-  install.packages(missing, lib = lib, quiet = TRUE,
+  install.packages(absent, lib = lib, quiet = TRUE,
                    Ncpus = max(1L, parallel::detectCores() - 1L))
-  still <- missing[!vapply(missing, requireNamespace, logical(1), quietly = TRUE)]
+  still <- absent[!vapply(absent, requireNamespace, logical(1), quietly = TRUE)]
   if (length(still)) stop("could not install: ", paste(still, collapse = ", "))
 }
 cat(lib, "\n", sep = "")

@@ -8,12 +8,12 @@ stopifnot(grepl("^[0-9.-]+$", oldest))
 contrib <- contrib.url(getOption("repos"), "source")[1]
 tarball <- sprintf("Rcpp_%s.tar.gz", oldest)
 current <- available.packages(contriburl = contrib)
-url <- if ("Rcpp" %in% rownames(current) && current["Rcpp", "Version"] == oldest) {
+archiveUrl <- if ("Rcpp" %in% rownames(current) && current["Rcpp", "Version"] == oldest) {
   file.path(contrib, tarball)
 } else {
   file.path(contrib, "Archive", "Rcpp", tarball)
 }
-install.packages(url, lib = lib, repos = NULL, type = "source", quiet = TRUE)
+install.packages(archiveUrl, lib = lib, repos = NULL, type = "source", quiet = TRUE)
 installed <- as.character(utils::packageVersion("Rcpp", lib.loc = lib))
 if (installed != oldest) stop("Rcpp ", oldest, " did not install")
 cat(installed, "\n", sep = "")

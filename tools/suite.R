@@ -15,20 +15,20 @@
 # default) a skip fails the run unless its reason is on the short list of
 # tools/strict-skips: a probe that does not build, say, must not pass as
 # skipped. Elsewhere skips stay skips.
-args <- commandArgs(trailingOnly = TRUE)
-label <- args[1]
-subset <- if (length(args) >= 2) args[2] else "all"
-dir <- if (length(args) >= 3) args[3] else file.path("tests", "testthat")
-stopifnot(!is.na(label), dir.exists(dir))
+argv <- commandArgs(trailingOnly = TRUE)
+label <- argv[1]
+chosen <- if (length(argv) >= 2) argv[2] else "all"
+testDir <- if (length(argv) >= 3) argv[3] else file.path("tests", "testthat")
+stopifnot(!is.na(label), dir.exists(testDir))
 
-files <- list.files(dir, pattern = "^test-.*\\.R$")
+files <- list.files(testDir, pattern = "^test-.*\\.R$")
 topics <- sub("^test-(.*)\\.R$", "\\1", files)
-if (subset != "all") {
-  tagged <- vapply(file.path(dir, files), function(f) {
-    line <- grep("^# Subsets:", readLines(f, n = 10, warn = FALSE), value = TRUE)
-    subset %in% trimws(strsplit(sub("^# Subsets:", "", line[1]), ",")[[1]])
+if (chosen != "all") {
+  tagged <- vapply(file.path(testDir, files), function(f) {
+    textLine <- grep("^# Subsets:", readLines(f, n = 10, warn = FALSE), value = TRUE)
+    chosen %in% trimws(strsplit(sub("^# Subsets:", "", textLine[1]), ",")[[1]])
   }, logical(1))
-  if (!any(tagged)) stop("no test file is in the subset ", subset)
+  if (!any(tagged)) stop("no test file is in the subset ", chosen)
   topics <- topics[tagged]
 }
 
@@ -41,7 +41,7 @@ if (nzchar(expected) &&
 # the exact topics, so that one file's name inside another's selects nothing;
 # every failure listed (the summary reporter's default lists ten, then
 # stops the run)
-results <- testthat::test_dir(dir, filter = paste0("^(", paste(topics, collapse = "|"), ")$"),
+results <- testthat::test_dir(testDir, filter = paste0("^(", paste(topics, collapse = "|"), ")$"),
                               package = "quorvane", load_package = "installed",
                               reporter = testthat::SummaryReporter$new(max_reports = Inf),
                               stop_on_failure = FALSE)

@@ -7,17 +7,17 @@
 # the bench's loop (bench/bench.R, from the source tree): base R and withr
 # only.
 buildLibrary <- function(name, files) {
-  dir <- tempfile(name)
-  dir.create(dir)
-  file.copy(files, dir)
-  sources <- file.path(dir, basename(grep("\\.(c|cpp)$", files, value = TRUE)))
-  so <- file.path(dir, paste0(name, .Platform$dynlib.ext))
+  dirPath <- tempfile(name)
+  dir.create(dirPath)
+  file.copy(files, dirPath)
+  sources <- file.path(dirPath, basename(grep("\\.(c|cpp)$", files, value = TRUE)))
+  so <- file.path(dirPath, paste0(name, .Platform$dynlib.ext))
   include <- c(system.file("include", package = "quorvane", mustWork = TRUE),
                system.file("testing", package = "quorvane", mustWork = TRUE))
-  log <- withr::with_envvar(
+  logFile <- withr::with_envvar(
     c(PKG_CPPFLAGS = paste0("-I", shQuote(include), collapse = " ")),
     suppressWarnings(system2(file.path(R.home("bin"), "R"),
                              c("CMD", "SHLIB", "-o", shQuote(so), shQuote(sources)),
                              stdout = TRUE, stderr = TRUE)))
-  if (file.exists(so)) so else structure(FALSE, log = log)
+  if (file.exists(so)) so else structure(FALSE, log = logFile)
 }

@@ -12,26 +12,26 @@
 # from the source tree): so it uses base R, stats and withr only.
 
 recycle <- function(...) {
-  args <- list(...)
-  lapply(args, rep_len, length.out = max(lengths(args)))
+  argList <- list(...)
+  lapply(argList, rep_len, length.out = max(lengths(argList)))
 }
 
 # Returns the results and the number of tail evaluations of each search.
-findZRef <- function(alpha, offset, scale, shift, drift, step, span, exp = base::exp) {
-  args <- recycle(alpha = alpha, offset = offset, scale = scale, shift = shift,
-                  drift = drift, step = step, span = span)
-  n <- length(args$alpha)
+findZRef <- function(alpha, offset, scale, shift, drift, step, span, exponential = base::exp) {
+  argList <- recycle(alpha = alpha, offset = offset, scale = scale, shift = shift,
+                     drift = drift, step = step, span = span)
+  n <- length(argList$alpha)
   lower <- rep(0, n)
   upper <- rep(.Machine$double.xmax, n)
-  point <- (args$span / args$step) * 0.5
+  point <- (argList$span / argList$step) * 0.5
   result <- rep(NA_real_, n)
   tests <- integer(n)
   active <- seq_len(n)
   while (length(active)) {
-    a <- lapply(args, `[`, active)
+    a <- lapply(argList, `[`, active)
     p <- point[active]
-    tail <- boundArithmetic(p, a$offset, a$scale, a$shift, a$drift, a$step, a$span, exp)
-    pass <- !is.na(tail) & !is.na(a$alpha) & tail <= a$alpha
+    capped <- boundArithmetic(p, a$offset, a$scale, a$shift, a$drift, a$step, a$span, exponential)
+    pass <- !is.na(capped) & !is.na(a$alpha) & capped <= a$alpha
     upper[active[pass]] <- p[pass]
     lower[active[!pass]] <- p[!pass]
     lo <- lower[active]
@@ -48,21 +48,21 @@ findZRef <- function(alpha, offset, scale, shift, drift, step, span, exp = base:
 
 # Vectorised over cases: stage k of every case that has one runs together.
 instabilityQuantileRef <- function(alpha, offset, scale, drift, step, shift,
-                                   spanSlope, spanBase, stages, exp = base::exp) {
+                                   spanSlope, spanBase, stages, exponential = base::exp) {
   a <- recycle(alpha = alpha, offset = offset, scale = scale, drift = drift,
                step = step, shift = shift, spanSlope = spanSlope,
                spanBase = spanBase, stages = stages)
-  sum <- rep(0, length(a$alpha))
+  total <- rep(0, length(a$alpha))
   count <- 0
   repeat {
     k <- which(a$stages > count & count < 4294967295)
     if (!length(k)) break
-    span <- (a$spanSlope[k] * sum[k]) + a$spanBase[k]
-    sum[k] <- sum[k] + findZRef(a$alpha[k], a$offset[k], a$scale[k], a$shift[k],
-                                a$drift[k], a$step[k], span, exp)$z
+    span <- (a$spanSlope[k] * total[k]) + a$spanBase[k]
+    total[k] <- total[k] + findZRef(a$alpha[k], a$offset[k], a$scale[k], a$shift[k],
+                                    a$drift[k], a$step[k], span, exponential)$z
     count <- count + 1
   }
-  sum
+  total
 }
 
 # Equal bits: any NaN equals any NaN, and +0 differs from -0.
@@ -110,9 +110,9 @@ interiorTailCases <- function(n) {
 }
 
 bothTermsMatter <- function(cases) {
-  t <- do.call(boundArithmetic, c(cases, terms = TRUE))
-  sum <- t$second + t$first
-  !is.na(sum) & sum > 0 & sum < 1 & pmin(t$first, t$second) >= sum / 16
+  parts <- do.call(boundArithmetic, c(cases, byTerm = TRUE))
+  total <- parts$second + parts$first
+  !is.na(total) & total > 0 & total < 1 & pmin(parts$first, parts$second) >= total / 16
 }
 
 distTailCases <- function() {

@@ -30,11 +30,11 @@ skipUnlessProbe <- function(dll) skipUnbuilt(dll, "the native probe could not be
 callNative <- function(name, ...) {
   dll <- probeDll()
   skipUnlessProbe(dll)
-  library <- getLoadedDLLs()[["quorvane"]][["path"]]
-  args <- lapply(list(...), as.double)
-  n <- max(lengths(args))
-  .Call(getNativeSymbolInfo("probe_call", dll), library, name,
-        lapply(args, rep_len, length.out = n))
+  libDir <- getLoadedDLLs()[["quorvane"]][["path"]]
+  argList <- lapply(list(...), as.double)
+  n <- max(lengths(argList))
+  .Call(getNativeSymbolInfo("probe_call", dll), libDir, name,
+        lapply(argList, rep_len, length.out = n))
 }
 
 distTailNative <- function(offset, z, scale, shift, drift, step, span) {
@@ -69,9 +69,9 @@ sse2Operator <- function(op) {
 # Runs lines of R in a new R process that finds the packages this one
 # finds, set through the environment, which the child inherits on every
 # platform: list(status, stdout, stderr).
-runR <- function(lines) {
+runR <- function(textLines) {
   script <- tempfile(fileext = ".R")
-  writeLines(lines, script)
+  writeLines(textLines, script)
   out <- tempfile()
   err <- tempfile()
   status <- withr::with_envvar(

@@ -58,11 +58,11 @@ expect_stretches_match <- function(got, alpha, offset, scale, shift, drift, step
   to <- got$to[got$to < Inf]
   inner <- pmax(got$from[got$to < Inf], to - edgeTolerance(to))
   before <- c(-Inf, got$to[-nrow(got)])
-  outer <- got$from - edgeTolerance(got$from)
-  outer <- outer[outer >= 0 & outer > before]
+  outside <- got$from - edgeTolerance(got$from)
+  outside <- outside[outside >= 0 & outside > before]
   inner <- inner[clear(inner)]
-  outer <- outer[clear(outer)]
-  expect(all(above(inner)) && !any(above(outer)),
+  outside <- outside[clear(outside)]
+  expect(all(above(inner)) && !any(above(outside)),
          paste("an edge farther than 1e-10 from its side change:", case))
   steps <- ceiling(span / step)
   # the centres with the bound's own grouping, to the last bit

@@ -3,8 +3,8 @@
 # converts to one double, and the call gives exactly what that double
 # gives, or the call raises the classed conversion error.
 
-converts <- function(value, double) list(value = value, double = double)
-refused <- function(value, message) list(value = value, message = message)
+converts <- function(value, expected) list(value = value, double = expected)
+refused <- function(value, msgText) list(value = value, message = msgText)
 lengthMessage <- function(n) sprintf("Expecting a single value: [extent=%d].", n)
 typeMessage <- function(type) {
   sprintf("Not compatible with requested type: [type=%s; target=double].", type)
@@ -46,9 +46,9 @@ conversionTable <- function() {
   rows
 }
 
-callWith <- function(fun, args, i, value) {
-  args[i] <- list(value)
-  do.call(fun, unname(args), quote = TRUE)
+callWith <- function(fun, argList, i, value) {
+  argList[i] <- list(value)
+  do.call(fun, unname(argList), quote = TRUE)
 }
 
 test_that("each value converts to one double or raises the classed error", {
@@ -102,17 +102,17 @@ test_that("refused calls keep no memory and leave R's stacks balanced", {
     "x <- findZ(0.05, 0.3, 0.7, 0.2, 0.1, 0.5, 1.1)",
     "cat(sprintf('value %.17g\\n', x))"
   ))
-  stdout <- child$stdout
-  stderr <- child$stderr
+  outText <- child$stdout
+  errText <- child$stderr
   expect_identical(child$status, 0L)
-  expect_false(any(grepl("imbalance|unprotect|Warning", stderr)), label = paste(stderr, collapse = "\n"))
-  growth <- as.numeric(strsplit(sub("growth ", "", grep("^growth", stdout, value = TRUE)), " ")[[1]])
+  expect_false(any(grepl("imbalance|unprotect|Warning", errText)), label = paste(errText, collapse = "\n"))
+  growth <- as.numeric(strsplit(sub("growth ", "", grep("^growth", outText, value = TRUE)), " ")[[1]])
   # 1400 refused calls after as many to warm up, which leave no cell
   # behind: a leak of one cell in every fourth call would show (R's heap;
   # the C++ heap is valgrind's, in make check-native)
   expect_lt(growth[1], 350)
   expect_lt(growth[2], 350)
-  expect_identical(grep("^value", stdout, value = TRUE),
+  expect_identical(grep("^value", outText, value = TRUE),
                    sprintf("value %.17g", atWorked(findZ)))
 })
 

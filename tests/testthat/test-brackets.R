@@ -18,19 +18,19 @@ test_that("a bracket takes the same points, halved alone or beside others", {
   atLo <- c(TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, FALSE)
   a <- lapply(worked, rep, length(lo))
   shape <- boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span,
-                                      terms = TRUE)
+                                      byTerm = TRUE)
   side <- searchParts$boundSide(a$alpha, shape, integer(length(lo)))
   for (tol in c(2^-34, 0)) {
     b <- searchParts$bracket(lo, hi, atLo, tol, seq_along(lo))
     expect_identical(narrowEach(b, side), searchParts$narrow(b, side), label = paste("tol", tol))
   }
   # the dip's sides, on the known dip that only the search for the minimum finds
-  pairs <- list(ca = 0.3, cb = 1.4, wa = 0.05, wb = 0.08)
-  pairs <- c(pairs, list(ra = sqrt(pairs$wa), rb = sqrt(pairs$wb), curve = 1 / 0.08 - 1 / 0.05,
-                         k0 = log(1) - log(0.05) - log(3) + log(0.08)))
-  pairs <- lapply(pairs, rep, 2)
+  pairData <- list(ca = 0.3, cb = 1.4, wa = 0.05, wb = 0.08)
+  pairData <- c(pairData, list(ra = sqrt(pairData$wa), rb = sqrt(pairData$wb), curvature = 1 / 0.08 - 1 / 0.05,
+                               k0 = log(1) - log(0.05) - log(3) + log(0.08)))
+  pairData <- lapply(pairData, rep, 2)
   for (make in list(searchParts$bendSide, searchParts$slopeSide, searchParts$fallSide)) {
-    s <- make(pairs)
+    s <- make(pairData)
     b <- searchParts$bracket(c(0.3, 0.3), c(1.4, 1.0), TRUE, c(0, 2^-20), 1:2)
     b$atLo <- searchParts$sideAt(s, c(0.3, 0.3) + 1e-9, 1:2)
     expect_identical(narrowEach(b, s), searchParts$narrow(b, s))
@@ -93,7 +93,7 @@ test_that("past the cap, the call stops with an internal error naming the set", 
 })
 
 test_that("the searches' cost is counted, and bounded on the known and the hardest inputs", {
-  cost <- function(fun, args) searchParts$costOf(function() do.call(fun, unname(args)))
+  cost <- function(fun, argList) searchParts$costOf(function() do.call(fun, unname(argList)))
   slowest <- list(alpha = 0.76959816760557898, offset = -0.14395133964717388,
                   scale = 0.18983492091916759, shift = 0.70879078935831785,
                   drift = -0.84256209866143761, step = 0.12611665304284544,
@@ -250,10 +250,10 @@ test_that("a pair that the check clears is not searched again beside pairs that 
               1.1293286285363138, -0.32705169751386165, 5.6699385802787061, 6.7933094970007168)
   clear <- list(0.28759045271722572, 1.2636415641754866, 0.25781684763496743,
                 141.7856192891486, -0.72053794236853719, 0.96043305200291795, 171.67684618420898)
-  sets <- Map(function(d, c) c(c, d, c), dip, clear)
-  for (args in list(dip, clear, sets)) {
-    cost <- searchParts$costOf(function() do.call(exceedanceIntervals, args))
-    expect_equal(cost$halvingPasses, 0, label = deparse(args[[1]]))
+  sets <- Map(function(d, clr) c(clr, d, clr), dip, clear)
+  for (argList in list(dip, clear, sets)) {
+    cost <- searchParts$costOf(function() do.call(exceedanceIntervals, argList))
+    expect_equal(cost$halvingPasses, 0, label = deparse(argList[[1]]))
   }
   expect_identical(do.call(exceedanceIntervals, sets)[-1],
                    rbind(do.call(exceedanceIntervals, clear), do.call(exceedanceIntervals, dip),
@@ -271,8 +271,8 @@ test_that("skipping the dip's search where the bound clears alpha moves no teste
                                  scale = 0.82464975925395279, shift = 4.0388340842453605,
                                  drift = 0, step = 0.44365666185040026,
                                  span = 11.687019837228581))
-  args <- as.list(sets)
-  expect_identical(searchParts$testedPoints(args), searchParts$testedPoints(args, clearing = FALSE))
+  argList <- as.list(sets)
+  expect_identical(searchParts$testedPoints(argList), searchParts$testedPoints(argList, clearing = FALSE))
   for (k in c(1:40, 301:340, 601)) {
     one <- as.list(sets[k, ])
     expect_identical(searchParts$testedPoints(one), searchParts$testedPoints(one, clearing = FALSE),
@@ -280,11 +280,11 @@ test_that("skipping the dip's search where the bound clears alpha moves no teste
   }
 })
 
-test_that("h'' of equal spreads adds no bend, even where p q overflows", {
-  # curve = 0: 2 (p q) (p q 0) is NaN where p q is Inf; h'' is (p - q)(p + q)
+test_that("h'' of equal spreads adds no bend, even where da db overflows", {
+  # curvature = 0: 2 (da db) (da db 0) is NaN where da db is Inf; h'' is (da - db)(da + db)
   expect_identical(searchParts$hBend(c(0, 1), c(-1e200, 0), c(1e200, 4), 0),
                    c(0, (1 - 3) * (1 + 3)))
-  # a curve that is not 0 keeps its term, Inf included
+  # a curvature that is not 0 keeps its term, Inf included
   expect_identical(searchParts$hBend(0, -1e200, 1e200, 1), Inf)
 })
 
@@ -308,13 +308,13 @@ test_that("each point is tested once: a centre at 0 is not tested again", {
   cases <- data.frame(alpha = 0.05, offset = c(0.35, 0.3, 0.5, 0.3), scale = c(0.7, 0.5, 0.5, 0.7),
                       shift = c(0, 0.2, 0, 0.2), drift = c(0.1, 0.5, 0.5, 0.1),
                       step = c(0.5, 1, 1, 0.5), span = c(1.1, 1, 1, 1.1))
-  points <- searchParts$testedPoints(as.list(cases))
-  expect_identical(nrow(points), nrow(cases))
-  for (i in seq_len(nrow(points))) {
-    tested <- points[i, !is.na(points[i, ])]
+  byRow <- searchParts$testedPoints(as.list(cases))
+  expect_identical(nrow(byRow), nrow(cases))
+  for (i in seq_len(nrow(byRow))) {
+    tested <- byRow[i, !is.na(byRow[i, ])]
     expect_false(is.unsorted(tested, strictly = TRUE), label = paste("set", i))
   }
-  expect_identical(sum(points == 0, na.rm = TRUE), nrow(cases))
+  expect_identical(sum(byRow == 0, na.rm = TRUE), nrow(cases))
 })
 
 test_that("the search's side leaves a spike's term out, NaN centre and all", {

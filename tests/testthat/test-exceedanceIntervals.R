@@ -126,11 +126,11 @@ test_that("levels of 1 or more, negative levels and left-out terms give stated r
   expect_equal(spike$to, 2^-537.5, tolerance = 1e-15)
   expect_true(spike$to * spike$to > 0)
   # one term left out: the other's stretches, checked against the scan
-  for (args in list(list(scale = 0), list(drift = -0.7), list(offset = Inf),
-                    list(shift = -Inf), list(shift = 150, span = 200, drift = -0.7))) {
-    got <- do.call(atWorked, c(list(exceedanceIntervals), args))
+  for (argList in list(list(scale = 0), list(drift = -0.7), list(offset = Inf),
+                       list(shift = -Inf), list(shift = 150, span = 200, drift = -0.7))) {
+    got <- do.call(atWorked, c(list(exceedanceIntervals), argList))
     expect_gt(nrow(got), 0)
-    do.call(expect_stretches_match, c(list(got), utils::modifyList(worked, args)))
+    do.call(expect_stretches_match, c(list(got), utils::modifyList(worked, argList)))
   }
   # integers and logicals are numbers; attributes do not reach the result
   expect_identical(atWorked(exceedanceIntervals, alpha = TRUE), none)
@@ -148,11 +148,11 @@ test_that("an argument that is not a number stops the call with an error against
     a <- utils::modifyList(worked, case$args)
     a[names(case$args)] <- case$args
     for (fun in c("exceedanceIntervals", "threshold")) {
-      call <- as.call(c(as.name(fun), a))
-      err <- tryCatch(eval(call), error = identity)
+      caller <- as.call(c(as.name(fun), a))
+      err <- tryCatch(eval(caller), error = identity)
       expect_s3_class(err, "error")
       expect_match(conditionMessage(err), case$message, label = deparse(case$args))
-      expect_identical(conditionCall(err), call)
+      expect_identical(conditionCall(err), caller)
     }
   }
 })
@@ -167,19 +167,19 @@ test_that("a set the search cannot take gives NaN and one warning, the others as
                     drift = c(0.1, 0.1, 0.1, 0.1, 0.1, 0.1, -Inf))
   nanRow <- data.frame(set = 1L, from = NaN, to = NaN)
   for (i in seq_len(nrow(bad))) {
-    args <- utils::modifyList(worked, as.list(bad[i, ]))
+    argList <- utils::modifyList(worked, as.list(bad[i, ]))
     label <- deparse(as.list(bad[i, ]))
     # a scalar call follows the rule: NaN, and one warning naming the call
     w <- NULL
-    got <- withCallingHandlers(do.call("exceedanceIntervals", unname(args)), warning = function(c) {
-      w <<- c(w, list(c))
+    got <- withCallingHandlers(do.call("exceedanceIntervals", unname(argList)), warning = function(cond) {
+      w <<- c(w, list(cond))
       invokeRestart("muffleWarning")
     })
     expect_identical(got, nanRow, label = label)
     expect_length(w, 1L)
     expect_match(conditionMessage(w[[1]]), "^NaN for 1 parameter set whose .*\\(position 1\\)$")
     expect_identical(conditionCall(w[[1]])[[1]], quote(exceedanceIntervals))
-    expect_warning(expect_identical(do.call(threshold, unname(args)), NaN), "position 1\\)$")
+    expect_warning(expect_identical(do.call(threshold, unname(argList)), NaN), "position 1\\)$")
   }
   # in a vector, across blocks: NaN at those sets, one warning with how many
   # and the first positions, every other set as its own call
@@ -188,14 +188,14 @@ test_that("a set the search cannot take gives NaN and one warning, the others as
   cases <- good[rep(1:6, length.out = 13), ]
   bads <- c(2L, 5L, 6L, 9L, 11L, 12L, 13L)
   cases[bads, names(bad)] <- bad
-  args <- unname(as.list(cases))
+  argList <- unname(as.list(cases))
   w <- NULL
-  collect <- function(c) {
-    w <<- c(w, conditionMessage(c))
+  collect <- function(cond) {
+    w <<- c(w, conditionMessage(cond))
     invokeRestart("muffleWarning")
   }
-  edges <- withCallingHandlers(do.call(threshold, args), warning = collect)
-  rows <- withCallingHandlers(do.call(exceedanceIntervals, args), warning = collect)
+  edges <- withCallingHandlers(do.call(threshold, argList), warning = collect)
+  rows <- withCallingHandlers(do.call(exceedanceIntervals, argList), warning = collect)
   chain <- withCallingHandlers(outerInstabilityQuantile(cases$alpha, cases$offset, cases$scale,
                                                         cases$drift, cases$step, cases$shift, 0,
                                                         cases$span, 2), warning = collect)
@@ -362,9 +362,9 @@ test_that("rows never touch, however close the bumps", {
                       span = 1)
   got <- expect_sets_match(cases)
   expect_identical(as.vector(table(got$set)), rep(2L, length(gaps)))
-  close <- exceedanceIntervals(0.05, 0, 1e-14, 5e-12, 0, 1, 1)
-  expect_lt(close$to[1], close$from[2])
-  expect_lte(tailBound(close$to[1], 0, 1e-14, 5e-12, 0, 1, 1), 0.05)
+  nearPair <- exceedanceIntervals(0.05, 0, 1e-14, 5e-12, 0, 1, 1)
+  expect_lt(nearPair$to[1], nearPair$from[2])
+  expect_lte(tailBound(nearPair$to[1], 0, 1e-14, 5e-12, 0, 1, 1), 0.05)
 })
 
 test_that("NaN stretches where alpha >= 1, and no warning from other sets' levels", {

@@ -20,13 +20,13 @@ test_that("a long vector ends the call with an R error and harms nothing", {
   # It still names the user's call, not the generated wrapper's.
   long <- raw(2^31)
   for (i in c(1, 7)) {
-    args <- as.list(unlist(worked))
-    args[[i]] <- quote(long)
-    call <- as.call(c(quote(findZ), unname(args)))
-    cnd <- tryCatch(eval(call), error = identity)
+    argList <- as.list(unlist(worked))
+    argList[[i]] <- quote(long)
+    caller <- as.call(c(quote(findZ), unname(argList)))
+    cnd <- tryCatch(eval(caller), error = identity)
     expect_match(conditionMessage(cnd), "long vectors not supported yet")
     expect_identical(class(cnd), c("simpleError", "error", "condition"))
-    expect_identical(conditionCall(cnd), call)
+    expect_identical(conditionCall(cnd), caller)
   }
   cnd <- tryCatch(instabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, 0.2, 0.5, 1.1, long),
                   error = identity)

@@ -103,7 +103,7 @@ test_that("the bound takes another platform's exp(), asked in the core's order",
   expect_same_bits(got, do.call(tailBound, cases), cases = cases)
   # the first term's exponents, then the second's
   shape <- with(cases, quorvane:::boundArithmetic(z, offset, scale, shift, drift, step, span,
-                                                  terms = TRUE))
+                                                  byTerm = TRUE))
   expect_same_bits(asked[seq_len(50)], with(shape, -((cases$z - c1)^2) / w1))
   expect_same_bits(asked[50 + seq_len(50)], with(shape, -((cases$z - c2)^2) / w2))
 })

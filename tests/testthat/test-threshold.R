@@ -50,12 +50,12 @@ test_that("threshold()'s own search is the stretch search's last to, bit for bit
     data.frame(alpha = 0.05, offset = 0, scale = 1e154, shift = .Machine$double.xmax - 1e154,
                drift = 0.1, step = 0.5, span = 1.1))
   cases <- rbind(stretchCases(3000, 61), extremeStretchCases(1500, 62), special)
-  args <- unname(as.list(cases))
-  rows <- do.call(exceedanceIntervals, args)
+  argList <- unname(as.list(cases))
+  rows <- do.call(exceedanceIntervals, argList)
   last <- numeric(nrow(cases))
   final <- !duplicated(rows$set, fromLast = TRUE)
   last[rows$set[final]] <- rows$to[final]
-  expect_same_bits(do.call(threshold, args), last, cases)
+  expect_same_bits(do.call(threshold, argList), last, cases)
   expect_identical(last[nrow(cases)], Inf)
   # and one set at a time, where the one-bracket loops halve
   few <- rbind(special, stretchCases(20, 63), extremeStretchCases(20, 64))
@@ -80,9 +80,9 @@ test_that("an NA or NaN set gives NA and the other sets are computed as if alone
   expect_identical(rows$set, c(1L, 2L, 3L, 3L, 4L, 5L))
   # every argument's NA, and the chain's
   for (name in names(worked)) {
-    args <- worked
-    args[[name]] <- c(args[[name]], NA)
-    expect_identical(do.call(threshold, unname(args)), c(atWorked(threshold), NA), label = name)
+    argList <- worked
+    argList[[name]] <- c(argList[[name]], NA)
+    expect_identical(do.call(threshold, unname(argList)), c(atWorked(threshold), NA), label = name)
   }
   expect_identical(outerInstabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, c(0.2, NA), 0.5, 1.1, 3),
                    c(atWorked(outerInstabilityQuantile), NA))
@@ -99,13 +99,13 @@ test_that("an NA or NaN set gives NA and the other sets are computed as if alone
 test_that("results are the same whatever the block size", {
   cases <- rbind(stretchCases(40, 33), data.frame(alpha = 0.05, offset = 0.3, scale = 0.7,
                                                   shift = NA, drift = 0.1, step = 0.5, span = 1.1))
-  args <- unname(as.list(cases))
-  whole <- list(do.call(threshold, args), do.call(exceedanceIntervals, args),
+  argList <- unname(as.list(cases))
+  whole <- list(do.call(threshold, argList), do.call(exceedanceIntervals, argList),
                 outerInstabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, cases$shift, 0.5,
                                          cases$span, 2))
   for (size in c(1, 7, 1e9)) {
     withr::local_options(quorvane.blockSize = size)
-    expect_identical(list(do.call(threshold, args), do.call(exceedanceIntervals, args),
+    expect_identical(list(do.call(threshold, argList), do.call(exceedanceIntervals, argList),
                           outerInstabilityQuantile(0.05, 0.3, 0.7, 0.1, 0.5, cases$shift, 0.5,
                                                    cases$span, 2)),
                      whole, label = paste("block size", size))
@@ -116,19 +116,19 @@ test_that("a sweep under a multisession plan is the sequential sweep, with progr
   skip_if_not_installed("future")
   skip_if_not_installed("progressr")
   cases <- stretchCases(200, 34)
-  args <- unname(as.list(cases))
+  argList <- unname(as.list(cases))
   withr::local_options(quorvane.blockSize = 25)
-  sequential <- do.call(threshold, args)
+  sequential <- do.call(threshold, argList)
   oplan <- future::plan(future::multisession, workers = 2)
   on.exit(future::plan(oplan), add = TRUE)
   steps <- 0
   progressr::with_progress({
-    parallel <- withCallingHandlers(do.call(threshold, args),
+    parallel <- withCallingHandlers(do.call(threshold, argList),
                                     progression = function(p) steps <<- steps + 1)
   }, handlers = progressr::handler_void(), enable = TRUE)
   expect_identical(parallel, sequential)
   expect_gte(steps, 8)
-  expect_warning(rows <- do.call(exceedanceIntervals, args), NA)
+  expect_warning(rows <- do.call(exceedanceIntervals, argList), NA)
   future::plan(future::sequential)
-  expect_identical(rows, do.call(exceedanceIntervals, args))
+  expect_identical(rows, do.call(exceedanceIntervals, argList))
 })

@@ -10,7 +10,7 @@
 #     bit for bit. A label ending in "control" must differ or not end. The
 #     emulator may be any command that runs its arguments (a wrapper that
 #     sets the environment, or wine).
-args <- commandArgs(trailingOnly = TRUE)
+argv <- commandArgs(trailingOnly = TRUE)
 # The bound as the package writes it in R, then the reference's searches
 # and cases, which the test suite reads too: each file says that it is
 # sourced here.
@@ -38,21 +38,21 @@ if (!setequal(listed, names(kinds))) {
 
 # The reference for every kind, with the exp() given; also returns every
 # argument that exp() was asked for.
-reference <- function(cases, exp) {
+reference <- function(cases, exponential) {
   asked <- list()
   recording <- function(x) {
     asked[[length(asked) + 1L]] <<- x
     exp(x)
   }
-  want <- lapply(names(kinds), function(k) do.call(kinds[[k]]$fun, c(cases[[k]], exp = recording)))
+  want <- lapply(names(kinds), function(k) do.call(kinds[[k]]$fun, c(cases[[k]], exponential = recording)))
   names(want) <- names(kinds)
   list(want = want, asked = unique(unlist(asked)))
 }
 
 # Runs a program over a file of doubles: the doubles it wrote, and its exit
 # status (NULL output when the time limit stopped it).
-runProgram <- function(command, input, timeout, dir = tempdir()) {
-  output <- tempfile(tmpdir = dir)
+runProgram <- function(command, input, timeout, dirPath = tempdir()) {
+  output <- tempfile(tmpdir = dirPath)
   status <- suppressWarnings(system2(command[1], command[-1], stdin = input, stdout = output,
                                      stderr = FALSE, timeout = timeout))
   got <- if (file.exists(output)) readDoubles(output) else numeric()
@@ -74,7 +74,7 @@ patchedExp <- function(differs) {
 # another exp() can send a search down another path. Only the values that
 # differ from base::exp() are kept for the look-up, which runs at every step
 # of every search.
-closedReference <- function(cases, source) {
+closedReference <- function(cases, sourceFile) {
   asked <- numeric()
   differs <- list(x = numeric(), y = numeric())
   ref <- reference(cases, base::exp)
@@ -91,11 +91,11 @@ closedReference <- function(cases, source) {
   list(want = ref$want, asked = ref$asked, all = asked, differs = differs)
 }
 
-crexpOf <- function(crexp, dir) {
+crexpOf <- function(crexp, dirPath) {
   function(x) {
-    input <- tempfile(tmpdir = dir)
+    input <- tempfile(tmpdir = dirPath)
     writeDoubles(x, input)
-    r <- runProgram(c(crexp, "exp"), input, 600, dir)
+    r <- runProgram(c(crexp, "exp"), input, 600, dirPath)
     stopifnot(r$status == 0, length(r$got) == length(x))
     r$got
   }
@@ -106,18 +106,18 @@ perKind <- function(n) paste(names(n), format(n, big.mark = ",", trim = TRUE), c
 
 # How an exp() (its values y at the arguments x) compares with the
 # correctly rounded one, and how many results its reference changes.
-crLine <- function(label, x, y, want, cr, crexp, dir) {
-  rounded <- crexpOf(crexp, dir)
+crLine <- function(label, x, y, want, cr, crexp, dirPath) {
+  rounded <- crexpOf(crexp, dirPath)
   correct <- patchedExp(cr$differs)(x)
   # arguments the correctly rounded reference never asked for
-  new <- !(x %in% cr$all)
-  if (any(new)) correct[new] <- rounded(x[new])
+  fresh <- !(x %in% cr$all)
+  if (any(fresh)) correct[fresh] <- rounded(x[fresh])
   wrong <- which(!sameBits(y, correct))
   worst <- 0
   if (length(wrong)) {
-    input <- tempfile(tmpdir = dir)
+    input <- tempfile(tmpdir = dirPath)
     writeDoubles(rbind(x[wrong], y[wrong]), input)
-    r <- runProgram(c(crexp, "ulp"), input, 600, dir)
+    r <- runProgram(c(crexp, "ulp"), input, 600, dirPath)
     stopifnot(r$status == 0, length(r$got) == length(wrong))
     worst <- max(r$got)
   }
@@ -130,21 +130,21 @@ crLine <- function(label, x, y, want, cr, crexp, dir) {
 }
 
 # What a target measured, for the stage's verdict (tools/platform/verdict.R).
-saveFigures <- function(dir, target, figures) {
-  dir.create(file.path(dir, "figures"), showWarnings = FALSE)
-  saveRDS(figures, file.path(dir, "figures", paste0(target, ".rds")))
+saveFigures <- function(dirPath, target, figures) {
+  dir.create(file.path(dirPath, "figures"), showWarnings = FALSE)
+  saveRDS(figures, file.path(dirPath, "figures", paste0(target, ".rds")))
 }
 
-if (args[1] == "cases") {
-  dir <- args[2]
+if (argv[1] == "cases") {
+  dirPath <- argv[2]
   cases <- lapply(kinds, function(k) k$cases())
-  for (k in names(cases)) writeDoubles(t(as.matrix(cases[[k]])), file.path(dir, paste0(k, ".in")))
+  for (k in names(cases)) writeDoubles(t(as.matrix(cases[[k]])), file.path(dirPath, paste0(k, ".in")))
   x86 <- reference(cases, base::exp)
   cr <- NULL
-  if (length(args) >= 3) {
-    cr <- closedReference(cases, crexpOf(args[3], dir))
+  if (length(argv) >= 3) {
+    cr <- closedReference(cases, crexpOf(argv[3], dirPath))
   }
-  saveRDS(list(cases = cases, want = x86$want, asked = x86$asked, cr = cr), file.path(dir, "x86.rds"))
+  saveRDS(list(cases = cases, want = x86$want, asked = x86$asked, cr = cr), file.path(dirPath, "x86.rds"))
   rows <- vapply(cases, nrow, 0L)
   cat(sprintf("platform: %s cases (%s), %s exp() arguments\n", format(sum(rows), big.mark = ","),
               perKind(rows), format(length(x86$asked), big.mark = ",")))
@@ -153,20 +153,20 @@ if (args[1] == "cases") {
   if (!is.null(cr)) {
     fma <- if (any(grepl("\\bfma\\b", readLines("/proc/cpuinfo", warn = FALSE)))) "FMA" else "non-FMA"
     figures$cr <- crLine(sprintf("x86-64 glibc (this processor's %s path, R's own exp)", fma),
-                         x86$asked, base::exp(x86$asked), x86$want, cr, args[3], dir)
+                         x86$asked, base::exp(x86$asked), x86$want, cr, argv[3], dirPath)
   }
-  saveFigures(dir, "x86_64", figures)
+  saveFigures(dirPath, "x86_64", figures)
   quit(status = 0)
 }
 
-stopifnot(args[1] == "target")
-dir <- args[2]
-target <- args[3]
-seconds <- as.numeric(args[4])
-emulator <- args[5]
-builds <- strsplit(args[-(1:5)], "=", fixed = TRUE)
-x86 <- readRDS(file.path(dir, "x86.rds"))
-work <- file.path(dir, target)
+stopifnot(argv[1] == "target")
+dirPath <- argv[2]
+target <- argv[3]
+seconds <- as.numeric(argv[4])
+emulator <- argv[5]
+builds <- strsplit(argv[-(1:5)], "=", fixed = TRUE)
+x86 <- readRDS(file.path(dirPath, "x86.rds"))
+work <- file.path(dirPath, target)
 dir.create(work, showWarnings = FALSE)
 say <- function(...) cat(sprintf("platform: %s: %s\n", target, sprintf(...)))
 
@@ -211,7 +211,7 @@ for (b in builds) {
   nas <- 0
   plain <- 0
   for (k in names(kinds)) {
-    r <- runDriver(b[2], k, file.path(dir, paste0(k, ".in")), seconds)
+    r <- runDriver(b[2], k, file.path(dirPath, paste0(k, ".in")), seconds)
     n <- length(want[[k]])
     if (length(r$got) < n) {
       hung <- length(r$got) + 1
@@ -248,5 +248,5 @@ for (b in builds) {
   say("%s: %s (%.1f s)", label, verdict, took)
   if (!control) figures$builds[[label]] <- list(same = is.null(outcome), plain = plain, nas = nas)
 }
-saveFigures(dir, target, figures)
+saveFigures(dirPath, target, figures)
 quit(status = if (failed) 1 else 0)

@@ -13,9 +13,9 @@
 #   only with QUORVANE_WRITE_FIGURES=true, so that a run on another
 #   machine leaves the tracked file alone.
 #   Rscript verdict.R DIR FIGURES TARGETS
-args <- commandArgs(trailingOnly = TRUE)
-measured <- list.files(file.path(args[1], "figures"), pattern = "\\.rds$")
-figures <- lapply(file.path(args[1], "figures", measured), readRDS)
+argv <- commandArgs(trailingOnly = TRUE)
+measured <- list.files(file.path(argv[1], "figures"), pattern = "\\.rds$")
+figures <- lapply(file.path(argv[1], "figures", measured), readRDS)
 names(figures) <- sub("\\.rds$", "", measured)
 count <- function(n) prettyNum(n, big.mark = ",", scientific = FALSE)
 tick <- function(x) paste0("`", x, "`")
@@ -57,10 +57,10 @@ naTable <- do.call(rbind, lapply(names(withBuilds), function(target) {
       paste(count(vapply(withBuilds[[target]]$builds, `[[`, 0, "plain")), collapse = " / "))
 }))
 
-markdown <- function(t) {
-  if (is.null(t)) return(character())
-  row <- function(x) paste0("| ", paste(x, collapse = " | "), " |")
-  c(row(names(t)), row(rep("---", ncol(t))), apply(as.matrix(t), 1, row), "")
+markdown <- function(tab) {
+  if (is.null(tab)) return(character())
+  rowText <- function(x) paste0("| ", paste(x, collapse = " | "), " |")
+  c(row(names(tab)), row(rep("---", ncol(tab))), apply(as.matrix(tab), 1, rowText), "")
 }
 tables <- c(markdown(counts), markdown(expTable), markdown(naTable))
 
@@ -68,27 +68,27 @@ tables <- c(markdown(counts), markdown(expTable), markdown(naTable))
 header <- c("<!-- Written by tools/platform.sh (tools/platform/verdict.R); do not edit. -->", "",
             "# What the platform stage measured", "",
             sprintf("Targets: %s.", paste(names(figures), collapse = ", ")), "")
-committed <- if (file.exists(args[2])) readLines(args[2], warn = FALSE) else character()
+committed <- if (file.exists(argv[2])) readLines(argv[2], warn = FALSE) else character()
 measuredLines <- c(header, tables)
 cat("platform: the figures measured:\n", paste0(ifelse(nzchar(tables), "  ", ""), tables, "\n"),
     sep = "")
 if (!identical(committed, measuredLines)) {
   gone <- setdiff(committed, measuredLines)
-  new <- setdiff(measuredLines, committed)
-  cat(sprintf("platform: the figures differ from %s (reported, not a failure):\n", args[2]))
+  added <- setdiff(measuredLines, committed)
+  cat(sprintf("platform: the figures differ from %s (reported, not a failure):\n", argv[2]))
   if (length(gone)) cat(sprintf("  was: %s\n", gone), sep = "")
-  if (length(new)) cat(sprintf("  now: %s\n", new), sep = "")
+  if (length(added)) cat(sprintf("  now: %s\n", added), sep = "")
 }
 if (identical(Sys.getenv("QUORVANE_WRITE_FIGURES"), "true")) {
-  writeLines(measuredLines, args[2])
-  cat(sprintf("platform: figures written to %s\n", args[2]))
+  writeLines(measuredLines, argv[2])
+  cat(sprintf("platform: figures written to %s\n", argv[2]))
 } else {
-  cat(sprintf("platform: %s left as it is (QUORVANE_WRITE_FIGURES=true writes it)\n", args[2]))
+  cat(sprintf("platform: %s left as it is (QUORVANE_WRITE_FIGURES=true writes it)\n", argv[2]))
 }
 
 # Must hold: the targets' exp() within their bounds, and no search moved.
 # The table is read by the names of its header line ("# target kind ...").
-tableLines <- readLines(args[3], warn = FALSE)
+tableLines <- readLines(argv[3], warn = FALSE)
 columns <- strsplit(trimws(sub("^#", "", grep("^# target ", tableLines, value = TRUE))), " +")[[1]]
 rows <- lapply(strsplit(grep("^[^#]", tableLines, value = TRUE), " +"), function(r) {
   stats::setNames(as.list(r[seq_along(columns)]), columns)
@@ -100,15 +100,15 @@ for (target in names(figures)) {
   cr <- figures[[target]]$cr
   if (is.null(cr)) next
   # its own row, or the Windows row for both precisions (windows-x87-64)
-  row <- if (target %in% names(bounds)) target else
+  rowText <- if (target %in% names(bounds)) target else
     names(bounds)[startsWith(target, paste0(names(bounds), "-"))]
-  if (length(row) != 1) {
-    wrong <- c(wrong, sprintf("%s: no row of %s gives its ulp bound", target, args[3]))
+  if (length(rowText) != 1) {
+    wrong <- c(wrong, sprintf("%s: no row of %s gives its ulp bound", target, argv[3]))
     next
   }
-  if (!(cr$ulp <= bounds[[row]])) {
+  if (!(cr$ulp <= bounds[[rowText]])) {
     wrong <- c(wrong, sprintf("%s: exp() is off by up to %.4f ulp, past the bound of %g", target,
-                              cr$ulp, bounds[[row]]))
+                              cr$ulp, bounds[[rowText]]))
   }
   moved <- cr$changed[searches]
   if (any(moved > 0)) {

@@ -7,10 +7,10 @@
 # at site.cache/ (R_USER_CACHE_DIR). bootstrap-toc 1.0.1 is on no registry:
 # pkgdown's own copy (0.4.1, its Bootstrap 3 assets; the same Toc.init())
 # stands in.
-args <- commandArgs(trailingOnly = TRUE)
-stage <- args[1]
-dest <- args[2]
-modules <- args[3]
+argv <- commandArgs(trailingOnly = TRUE)
+stage <- argv[1]
+dest <- argv[2]
+modules <- argv[3]
 stopifnot(dir.exists(stage), dir.exists(modules))
 
 cached <- list(
@@ -28,8 +28,8 @@ for (dep in cached) {
   files <- dep[[3]]
   if (!all(file.exists(files))) stop("missing: ", paste(files[!file.exists(files)], collapse = ", "))
   # pkgdown names each file after its URL's last part
-  names <- if (dep[[1]] == "bootstrap-toc") "bootstrap-toc.min.js" else basename(files)
-  file.copy(files, file.path(into, names), overwrite = TRUE)
+  fileNames <- if (dep[[1]] == "bootstrap-toc") "bootstrap-toc.min.js" else basename(files)
+  file.copy(files, file.path(into, fileNames), overwrite = TRUE)
 }
 
 # the home page's sidebar, from DESCRIPTION
