@@ -150,15 +150,15 @@
 #' # A grid of sets: with shift = 40 the second term's bump stands apart,
 #' # and the threshold is the second stretch's end, 41.78. `set` joins each
 #' # row to its grid row.
-#' grid <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40))
-#' s <- exceedanceIntervals(alpha = grid$alpha, offset = 0.3, scale = 0.7,
-#'                          shift = grid$shift, drift = 0.1, step = 0.5,
+#' sets <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40))
+#' s <- exceedanceIntervals(alpha = sets$alpha, offset = 0.3, scale = 0.7,
+#'                          shift = sets$shift, drift = 0.1, step = 0.5,
 #'                          span = 1.1)
-#' cbind(grid[s$set, ], s)
+#' cbind(sets[s$set, ], s)
 #'
 #' # the last edge of each set is threshold(); findZ() stops at the inner one
-#' cbind(grid, threshold = threshold(grid$alpha, 0.3, 0.7, grid$shift, 0.1, 0.5, 1.1),
-#'       findZ = mapply(findZ, grid$alpha, 0.3, 0.7, grid$shift, 0.1, 0.5, 1.1))
+#' cbind(sets, threshold = threshold(sets$alpha, 0.3, 0.7, sets$shift, 0.1, 0.5, 1.1),
+#'       findZ = mapply(findZ, sets$alpha, 0.3, 0.7, sets$shift, 0.1, 0.5, 1.1))
 #' @export
 exceedanceIntervals <- function(alpha, offset, scale, shift, drift, step, span) {
   caller <- sys.call()

@@ -79,7 +79,7 @@
 #' | `quorvane_type_error` | an argument of the wrong type: "`shift` must be numeric, not character" |
 #' | `quorvane_length_error` | one value wanted and another length given: "`shift` must be one number: ...", `from`, `to`, `n`, `legend` or `path` of another length |
 #' | `quorvane_value_error` | a value out of range: `NA` in [plotBound()], a step count that is not positive and finite there, `from` not below `to`, too many `stages`, `chunks` out of range or without `path` |
-#' | `quorvane_table_error` | a data frame or list passed where its columns are wanted: "`alpha` is a data frame; pass its columns as the arguments, as in with(grid, threshold(...))" |
+#' | `quorvane_table_error` | a data frame or list passed where its columns are wanted: "`alpha` is a data frame; pass its columns as the arguments, as in with(sets, threshold(...))" |
 #' | `quorvane_argument_error` | an argument that cannot be evaluated (one missing, say), its message kept |
 #' | `quorvane_option_error` | option `quorvane.blockSize` or `quorvane.chunkSize` not one positive number |
 #' | `quorvane_path_error` | a `path` that cannot hold or read a sweep (another grid, another version, an unreadable manifest, a file that cannot be written) |
@@ -105,9 +105,9 @@
 #'
 #' @examples
 #' # the threshold for a small grid, joined to it
-#' grid <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40))
-#' grid$threshold <- threshold(grid$alpha, 0.3, 0.7, grid$shift, 0.1, 0.5, 1.1)
-#' grid
+#' sets <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40))
+#' sets$threshold <- threshold(sets$alpha, 0.3, 0.7, sets$shift, 0.1, 0.5, 1.1)
+#' sets
 #'
 #' @seealso [threshold()], [exceedanceIntervals()], [outerInstabilityQuantile()],
 #'   [instabilityStages()], [plotBound()], [findZ()],

@@ -67,8 +67,8 @@
 #' # search stopped at an inner crossing; the threshold is the last edge.
 #' z <- findZ(alpha = 0.05, offset = 0.3, scale = 0.7, shift = 40, drift = 0.1,
 #'            step = 0.5, span = 1.1)
-#' grid <- seq(z + 0.01, 60, by = 0.01)
-#' above <- grid[tailBound(z = grid, offset = 0.3, scale = 0.7, shift = 40,
+#' beyond <- seq(z + 0.01, 60, by = 0.01)
+#' above <- beyond[tailBound(z = beyond, offset = 0.3, scale = 0.7, shift = 40,
 #'                         drift = 0.1, step = 0.5, span = 1.1) > 0.05]
 #' range(above)
 #' @export

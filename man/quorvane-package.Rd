@@ -88,7 +88,7 @@ that a caller can catch either, as in
    \code{quorvane_type_error} \tab an argument of the wrong type: "\code{shift} must be numeric, not character" \cr
    \code{quorvane_length_error} \tab one value wanted and another length given: "\code{shift} must be one number: ...", \code{from}, \code{to}, \code{n}, \code{legend} or \code{path} of another length \cr
    \code{quorvane_value_error} \tab a value out of range: \code{NA} in \code{\link[=plotBound]{plotBound()}}, a step count that is not positive and finite there, \code{from} not below \code{to}, too many \code{stages}, \code{chunks} out of range or without \code{path} \cr
-   \code{quorvane_table_error} \tab a data frame or list passed where its columns are wanted: "\code{alpha} is a data frame; pass its columns as the arguments, as in with(grid, threshold(...))" \cr
+   \code{quorvane_table_error} \tab a data frame or list passed where its columns are wanted: "\code{alpha} is a data frame; pass its columns as the arguments, as in with(sets, threshold(...))" \cr
    \code{quorvane_argument_error} \tab an argument that cannot be evaluated (one missing, say), its message kept \cr
    \code{quorvane_option_error} \tab option \code{quorvane.blockSize} or \code{quorvane.chunkSize} not one positive number \cr
    \code{quorvane_path_error} \tab a \code{path} that cannot hold or read a sweep (another grid, another version, an unreadable manifest, a file that cannot be written) \cr
@@ -119,9 +119,9 @@ the number of sets one future takes (see \code{\link[=thresholdGrid]{thresholdGr
 
 \examples{
 # the threshold for a small grid, joined to it
-grid <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40))
-grid$threshold <- threshold(grid$alpha, 0.3, 0.7, grid$shift, 0.1, 0.5, 1.1)
-grid
+sets <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40))
+sets$threshold <- threshold(sets$alpha, 0.3, 0.7, sets$shift, 0.1, 0.5, 1.1)
+sets
 
 }
 \seealso{

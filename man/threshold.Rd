@@ -83,11 +83,11 @@ threshold(alpha = 0.05, offset = 0.3, scale = 0.7, shift = c(0.2, 40, 150),
           drift = 0.1, step = 0.5, span = c(1.1, 1.1, 200))
 
 # a grid, joined back by position; an NA set gives NA, the rest unchanged
-grid <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40, NA))
-grid$threshold <- threshold(grid$alpha, offset = 0.3, scale = 0.7,
-                            shift = grid$shift, drift = 0.1, step = 0.5,
+sets <- expand.grid(alpha = c(0.05, 0.01), shift = c(0.2, 40, NA))
+sets$threshold <- threshold(sets$alpha, offset = 0.3, scale = 0.7,
+                            shift = sets$shift, drift = 0.1, step = 0.5,
                             span = 1.1)
-grid
+sets
 }
 \seealso{
 \code{\link[=exceedanceIntervals]{exceedanceIntervals()}} for every stretch; \code{\link[=findZ]{findZ()}}, the
