@@ -54,6 +54,9 @@ dipPieces <- 32L
 leastMargin <- 2^-48
 # A few doubles of h's largest part: how far rounding may move h.
 hRounding <- 2^-48
+# A dip whose bottom lies within this of alpha in the bound's logarithm
+# is shallow: Newton's iterations beside it may start from the bottom.
+shallowDip <- -0.25
 # Newton iterations on h from the guess of the dip's deepest point.
 newtonIterations <- 6L
 # The threshold's Newton iterations (thresholdSearch.R): at most newtonLimit,

@@ -171,12 +171,21 @@ canonicalCrossings <- function(b, s) {
   far <- b$hi
   b <- newtonBrackets(b, s)
   settled <- b$settled
+  close <- b$close
   b$settled <- NULL
+  b$close <- NULL
   # all(), not which(): the one-set path feels each call of a closure
   if (!all(settled)) {
     rest <- which(!settled)
     part <- bracket(b$lo[rest], b$hi[rest], b$atLo[rest], 0, b$at[rest])
-    part <- endCuts(guessCrossings(part, s), s$side)
+    # a bracket that Newton's point closed in on is halved from there
+    wide <- which(!close[rest])
+    if (length(wide)) {
+      trimmed <- endCuts(guessCrossings(bracket(part$lo[wide], part$hi[wide], part$atLo[wide], 0,
+                                                part$at[wide]), s), s$side)
+      part$lo[wide] <- trimmed$lo
+      part$hi[wide] <- trimmed$hi
+    }
     part$tol[] <- crossingWidth
     part <- narrow(part, s$side)
     b$lo[rest] <- part$lo
@@ -199,6 +208,7 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   shape <- s$shape
   n <- length(b$lo)
   b$settled <- logical(n)
+  b$close <- logical(n)
   sets <- b$at
   alpha <- s$a$alpha[sets]
   pending <- which(b$hi < gridTop & alpha > 0)
@@ -242,18 +252,26 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   }
   away <- is.na(z) | !(z >= l & z <= u)
   if (any(away)) z[away] <- (u[away] - l[away]) * 0.5 + l[away]
+  z <- nearerStart(z, l, u, atLo, c1, w1, c2, w2, lw1, lw2, level)
   x <- rep.int(NA_real_, n)
+  fuzz <- x
+  # the terms' logarithms' sizes, which g's rounding scales with
+  # (lw1 is 0 or -Inf, lw2 log(steps) >= 0 or -Inf)
+  size <- 4 * pmax.int(lw2, 0) + abs(level) + 2
   if (length(pending) <= scalarUpTo) {
     # one by one, where R's cost per call dominates: the same operations
     for (i in seq_along(pending)) {
       e <- newtonOne(z[i], l[i], u[i], way[i], c1[i], w1[i], c2[i], w2[i], lw1[i], lw2[i],
-                     level[i])
+                     level[i], size[i])
       x[pending[i]] <- e[1L]
+      fuzz[pending[i]] <- e[3L]
       # each iteration a side call of one point
       if (searchCost$on) countSide(e[2L], e[2L])
     }
   } else {
-    x <- newtonPasses(x, pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level)
+    e <- newtonPasses(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, n)
+    x <- e$x
+    fuzz <- e$fuzz
   }
   # the grid step holding x, inside the bracket, its ends on either side
   top <- ceiling(x / gridStep) * gridStep
@@ -263,10 +281,34 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   if (!length(tried)) return(b)
   nt <- length(tried)
   sides <- sideAt(s$side, c(below[tried], top[tried]), c(sets[tried], sets[tried]))
-  hold <- tried[sides[seq_len(nt)] == b$atLo[tried] & sides[nt + seq_len(nt)] != b$atLo[tried]]
+  sideBelow <- sides[seq_len(nt)]
+  sideTop <- sides[nt + seq_len(nt)]
+  held <- sideBelow == b$atLo[tried] & sideTop != b$atLo[tried]
+  hold <- tried[held]
   b$lo[hold] <- below[hold]
   b$hi[hold] <- top[hold]
   b$settled[hold] <- TRUE
+  if (all(held)) return(b)
+  # Where the grid step misses the crossing (x moved by rounding, in the
+  # noise of a nearly flat bound, say), a point either side of x beyond
+  # rounding's reach: the bracket becomes the first piece of the four
+  # points whose ends' sides differ, close to x where it lies between them.
+  miss <- tried[!held]
+  nm <- length(miss)
+  lo <- b$lo[miss]
+  hi <- b$hi[miss]
+  reach <- 2 * gridStep + 4 * fuzz[miss]
+  left <- pmax.int(x[miss] - reach, lo)
+  right <- pmin.int(x[miss] + reach, hi)
+  beyond <- sideAt(s$side, c(left, right), c(sets[miss], sets[miss]))
+  atLo <- b$atLo[miss]
+  differs <- c(rbind(beyond[seq_len(nm)], sideBelow[!held], sideTop[!held],
+                     beyond[nm + seq_len(nm)])) !=
+    rep(atLo, each = 4L)
+  piece <- firstPiece(lo, hi, c(rbind(left, below[miss], top[miss], right)), differs, 4L)
+  b$lo[miss] <- piece$lo
+  b$hi[miss] <- piece$hi
+  b$close[miss[piece$lo >= left & piece$hi <= right]] <- TRUE
   b
 }
 
@@ -328,8 +370,15 @@ snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
 }
 
 # Newton's iterations for the open brackets at once (newtonBrackets() says
-# how), each iteration on those still open: x with each settled point filled in.
-newtonPasses <- function(x, pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
+# how), each iteration on those still open: list(x, fuzz), x each
+# settled point, fuzz how far rounding may move it (0 where an iteration
+# settled it, NA where unsettled).
+# A point settles once an iteration moves it less than newtonTolerance, or
+# where g is 0 within its rounding (size scaled by 2^-50): there its next
+# steps are rounding's noise.
+newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, n) {
+  x <- rep.int(NA_real_, n)
+  fuzz <- x
   for (i in seq_len(newtonLimit)) {
     if (searchCost$on) countSide(1, length(z))
     d1 <- z - c1
@@ -347,10 +396,17 @@ newtonPasses <- function(x, pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, lev
     l[onLo] <- z[onLo]
     onHi <- which(toward < 0)
     u[onHi] <- z[onHi]
-    nz <- z + g * total / (2 * (e1 * d1 / w1 + e2 * d2 / w2))
+    slope <- 2 * (e1 * d1 / w1 + e2 * d2 / w2)
+    nz <- z + g * total / slope
+    noise <- 2^-50 * (size + 3 * abs(m))
     # settled before the bracket is asked: an iteration onto an end of it is fine
-    settled <- !is.na(nz) & abs(nz - z) <= newtonTolerance
-    x[pending[settled]] <- nz[settled]
+    moved <- !is.na(nz) & abs(nz - z) <= newtonTolerance
+    still <- !moved & !is.na(g) & abs(g) <= noise
+    settled <- moved | still
+    x[pending[moved]] <- nz[moved]
+    fuzz[pending[moved]] <- 0
+    x[pending[still]] <- z[still]
+    fuzz[pending[still]] <- (noise * total / abs(slope))[still]
     keep <- which(!settled)
     if (!length(keep)) break
     nz <- nz[keep]
@@ -368,15 +424,16 @@ newtonPasses <- function(x, pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, lev
     lw1 <- lw1[keep]
     lw2 <- lw2[keep]
     level <- level[keep]
+    size <- size[keep]
   }
-  x
+  list(x = x, fuzz = fuzz)
 }
 
 # newtonPasses() for one bracket, in scalars: the same operations on the
 # same operands, so the same point (test-brackets.R holds the two to each
-# other): c(point, iterations), the point NA where the iterations do not settle.
-# Change both together.
-newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
+# other): c(point, iterations, fuzz), point and fuzz NA where the
+# iterations do not settle. Change both together.
+newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size) {
   for (i in seq_len(newtonLimit)) {
     d1 <- z - c1
     d2 <- z - c2
@@ -392,10 +449,73 @@ newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level) {
     if (!is.na(toward)) {
       if (toward > 0) l <- z else if (toward < 0) u <- z
     }
-    nz <- z + g * total / (2 * (e1 * d1 / w1 + e2 * d2 / w2))
-    if (!is.na(nz) && abs(nz - z) <= newtonTolerance) return(c(nz, i))
+    slope <- 2 * (e1 * d1 / w1 + e2 * d2 / w2)
+    nz <- z + g * total / slope
+    if (!is.na(nz) && abs(nz - z) <= newtonTolerance) return(c(nz, i, 0))
+    noise <- 2^-50 * (size + 3 * abs(m))
+    if (!is.na(g) && abs(g) <= noise) return(c(z, i, noise * total / abs(slope)))
     if (is.na(nz) || !(nz >= l && nz <= u)) nz <- (u - l) * 0.5 + l
     z <- nz
   }
-  c(NA_real_, newtonLimit)
+  c(NA_real_, newtonLimit, NA_real_)
+}
+
+# g, its slope and its curvature at z: the terms' logarithms combined
+# (e1, e2 their weights relative to the larger, total their sum).
+logBoundCurve <- function(z, c1, w1, c2, w2, lw1, lw2, level) {
+  d1 <- z - c1
+  d2 <- z - c2
+  a1 <- lw1 - (d1 * d1) / w1
+  a2 <- lw2 - (d2 * d2) / w2
+  m <- pmax.int(a1, a2)
+  e1 <- exp(a1 - m)
+  e2 <- exp(a2 - m)
+  total <- e1 + e2
+  r1 <- d1 / w1
+  r2 <- d2 / w2
+  slope <- -2 * (e1 * r1 + e2 * r2) / total
+  list(g = (m - level) + log(total), slope = slope,
+       curve = (e1 * (4 * (r1 * r1) - 2 / w1) + e2 * (4 * (r2 * r2) - 2 / w2)) / total -
+         slope * slope)
+}
+
+# Newton's start for each bracket: z (a flank point or the midpoint), or
+# where it is nearer its zero by Newton's measure |g / g'|, the zero of
+# g's quadratic model at the bracket's end below alpha. Beside a dip whose
+# bottom only just passes alpha, g is nearly a parabola there, with two
+# close zeros that Newton's steps from a flank point reach only by halving
+# the distance, a step at a time; from the bottom, the model's zero is
+# nearly the crossing.
+nearerStart <- function(z, l, u, atLo, c1, w1, c2, w2, lw1, lw2, level) {
+  # from hi leftwards where lo is above alpha, else from lo rightwards;
+  # only from a dip's point, strictly between the centres
+  e <- either(atLo, u, l)
+  k <- which(e > pmin.int(c1, c2) & e < pmax.int(c1, c2))
+  if (!length(k)) return(z)
+  # and only where the dip is shallow: beside a deeper one, a term
+  # dominates at each crossing, and its flank point is nearly the crossing
+  d1 <- e[k] - c1[k]
+  d2 <- e[k] - c2[k]
+  shallow <- log(exp(lw1[k] - (d1 * d1) / w1[k]) + exp(lw2[k] - (d2 * d2) / w2[k])) -
+    level[k] > shallowDip
+  k <- k[which(shallow)]
+  if (!length(k)) return(z)
+  e <- e[k]
+  inward <- 1 - 2 * atLo[k]
+  at <- logBoundCurve(e, c1[k], w1[k], c2[k], w2[k], lw1[k], lw2[k], level[k])
+  disc <- at$slope * at$slope - 2 * at$g * at$curve
+  # no zero in the model: no sqrt() of a negative
+  disc[!(disc >= 0)] <- NaN
+  tau <- -2 * at$g / (inward * at$slope + sqrt(disc))
+  zq <- e + inward * tau
+  ok <- which(at$g < 0 & tau > 0 & zq > l[k] & zq < u[k])
+  if (!length(ok)) return(z)
+  zq <- zq[ok]
+  k <- k[ok]
+  from <- logBoundCurve(z[k], c1[k], w1[k], c2[k], w2[k], lw1[k], lw2[k], level[k])
+  to <- logBoundCurve(zq, c1[k], w1[k], c2[k], w2[k], lw1[k], lw2[k], level[k])
+  nearer <- abs(to$g) * abs(from$slope) < abs(from$g) * abs(to$slope)
+  nearer[is.na(nearer)] <- FALSE
+  z[k[nearer]] <- zq[nearer]
+  z
 }
