@@ -54,6 +54,8 @@ dipPieces <- 32L
 leastMargin <- 2^-48
 # A few doubles of h's largest part: how far rounding may move h.
 hRounding <- 2^-48
+# The largest distance from a centre whose square is finite.
+squareReach <- sqrt(.Machine$double.xmax)
 # A dip whose bottom lies within this of alpha in the bound's logarithm
 # is shallow: Newton's iterations beside it may start from the bottom.
 shallowDip <- -0.25
@@ -64,6 +66,10 @@ newtonIterations <- 6L
 # step.
 newtonLimit <- 16L
 newtonTolerance <- 2^-40
+# Above gridTop: this fraction of the start's magnitude, in at most
+# farLimit iterations.
+farTolerance <- 2^-48
+farLimit <- 16L
 # Up to this many brackets' Newton iterations run one by one, in scalars
 # (newtonOne(), crossings.R), where R's cost per operation, not per
 # element, dominates. Both take the same points, so a set's brackets never

@@ -64,8 +64,16 @@ guessCrossings <- function(b, s) {
   # each term's flank point, where it lies inside the bracket and the term
   # is searched
   dropped <- s$dropped[sets]
-  g1 <- shape$c1[sets] + way * sqrt(shape$w1[sets] * log(1 / alpha))
-  g2 <- shape$c2[sets] + way * sqrt(shape$w2[sets] * log(shape$steps[sets] / alpha))
+  # A term whose square overflows before it reaches alpha is 0 from there
+  # on: its reach stops at squareReach from its centre.
+  r1 <- sqrt(shape$w1[sets] * log(1 / alpha))
+  r2 <- sqrt(shape$w2[sets] * log(shape$steps[sets] / alpha))
+  over1 <- !is.na(r1) & r1 > squareReach
+  over2 <- !is.na(r2) & r2 > squareReach
+  r1[over1] <- squareReach
+  r2[over2] <- squareReach
+  g1 <- shape$c1[sets] + way * r1
+  g2 <- shape$c2[sets] + way * r2
   # an end counts as inside: far out a flank point rounds onto its centre,
   # an end, and the cuts around it still hold the crossing
   in1 <- !is.na(g1) & g1 >= lo & g1 <= hi & dropped != 1L
@@ -86,7 +94,10 @@ guessCrossings <- function(b, s) {
   # and guessFar beyond it, but at least that double; ascending, within
   # the bracket (x + d * -y is x - d * y, bit for bit)
   beyond <- way[guessed]
-  d <- (u - l) * beyond
+  # a reach that stops where a square overflows: cuts at fractions of the
+  # guess's magnitude, the bracket being far wider
+  capped <- either(second[guessed], over2[guessed], over1[guessed])
+  d <- either(capped, pmin.int(u - l, abs(g)), u - l) * beyond
   spacing <- pmax.int(2^(floor(log2(abs(g))) - 52), smallestDouble)
   next1 <- g + beyond * spacing
   near <- g + d * guessNear
@@ -211,7 +222,7 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   b$close <- logical(n)
   sets <- b$at
   alpha <- s$a$alpha[sets]
-  pending <- which(b$hi < gridTop & alpha > 0)
+  pending <- which(alpha > 0)
   if (!length(pending)) return(b)
   k <- sets[pending]
   c1 <- shape$c1[k]
@@ -243,6 +254,12 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
     lw2[off2] <- -Inf
     f2[off2] <- NA
   }
+  # where a searched term's square overflows inside the bracket, the bound
+  # falls at once: halving takes it (guessCrossings() cuts there)
+  o1 <- c1 + way * squareReach
+  o2 <- c2 + way * squareReach
+  overflows <- (s$on1[k] & (f1 - c1) * way > squareReach & o1 >= l & o1 <= u) |
+    (s$on2[k] & (f2 - c2) * way > squareReach & o2 >= l & o2 <= u)
   # a flank point outside the bracket is that term's crossing elsewhere:
   # the crossing lies beyond the flank points inside it
   f1[!(f1 >= l & f1 <= u)] <- NA
@@ -258,54 +275,80 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   # the terms' logarithms' sizes, which g's rounding scales with
   # (lw1 is 0 or -Inf, lw2 log(steps) >= 0 or -Inf)
   size <- 4 * pmax.int(lw2, 0) + abs(level) + 2
+  # above gridTop, where crossings go to neighbouring doubles, a tolerance
+  # relative to the start's magnitude
+  # relative to the start's magnitude, in fewer iterations: where they do
+  # not settle soon (a crossing where a square overflows, say), halving
+  # takes the bracket
+  tolerance <- rep.int(newtonTolerance, length(z))
+  limit <- rep.int(newtonLimit, length(z))
+  far <- which(u >= gridTop)
+  if (length(far)) {
+    tolerance[far] <- pmax.int(abs(z[far]) * farTolerance, newtonTolerance)
+    limit[far] <- farLimit
+    # nor where both terms are narrow beside the doubles there: the
+    # crossing is a few doubles from a centre, where g jumps
+    fine <- abs(u[far]) * farTolerance * 2^18
+    limit[far[sqrt(w1[far]) < fine & sqrt(w2[far]) < fine]] <- 0L
+  }
+  limit[which(overflows)] <- 0L
   if (length(pending) <= scalarUpTo) {
     # one by one, where R's cost per call dominates: the same operations
     for (i in seq_along(pending)) {
       e <- newtonOne(z[i], l[i], u[i], way[i], c1[i], w1[i], c2[i], w2[i], lw1[i], lw2[i],
-                     level[i], size[i])
+                     level[i], size[i], tolerance[i], limit[i])
       x[pending[i]] <- e[1L]
       fuzz[pending[i]] <- e[3L]
       # each iteration a side call of one point
       if (searchCost$on) countSide(e[2L], e[2L])
     }
   } else {
-    e <- newtonPasses(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, n)
+    e <- newtonPasses(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, tolerance,
+                      limit, n)
     x <- e$x
     fuzz <- e$fuzz
   }
-  # the grid step holding x, inside the bracket, its ends on either side
+  # the grid step holding x, inside the bracket, its ends on either side;
+  # short of gridTop, above which snapCrossings() takes no grid point
   top <- ceiling(x / gridStep) * gridStep
   below <- top - gridStep
-  # short of gridTop, above which snapCrossings() takes no grid point
-  tried <- which(!is.na(top) & below >= b$lo & top <= b$hi & top < gridTop - 1)
-  if (!length(tried)) return(b)
-  nt <- length(tried)
-  sides <- sideAt(s$side, c(below[tried], top[tried]), c(sets[tried], sets[tried]))
-  sideBelow <- sides[seq_len(nt)]
-  sideTop <- sides[nt + seq_len(nt)]
-  held <- sideBelow == b$atLo[tried] & sideTop != b$atLo[tried]
-  hold <- tried[held]
-  b$lo[hold] <- below[hold]
-  b$hi[hold] <- top[hold]
-  b$settled[hold] <- TRUE
-  if (all(held)) return(b)
+  onGrid <- !is.na(top) & below >= b$lo & top <= b$hi & top < gridTop - 1
+  tried <- which(onGrid)
+  held <- logical(0)
+  if (length(tried)) {
+    nt <- length(tried)
+    sides <- sideAt(s$side, c(below[tried], top[tried]), c(sets[tried], sets[tried]))
+    held <- sides[seq_len(nt)] == b$atLo[tried] & sides[nt + seq_len(nt)] != b$atLo[tried]
+    hold <- tried[held]
+    b$lo[hold] <- below[hold]
+    b$hi[hold] <- top[hold]
+    b$settled[hold] <- TRUE
+  }
   # Where the grid step misses the crossing (x moved by rounding, in the
-  # noise of a nearly flat bound, say), a point either side of x beyond
-  # rounding's reach: the bracket becomes the first piece of the four
-  # points whose ends' sides differ, close to x where it lies between them.
-  miss <- tried[!held]
+  # noise of a nearly flat bound, say), or where there is no grid, a point
+  # either side of x beyond rounding's reach and the tolerance: the bracket
+  # becomes the first piece of the grid step's ends and these points whose
+  # ends' sides differ, close to x where it lies between them.
+  miss <- c(tried[!held], which(!is.na(x) & b$hi >= gridTop & x >= b$lo & x <= b$hi))
+  if (!length(miss)) return(b)
   nm <- length(miss)
   lo <- b$lo[miss]
   hi <- b$hi[miss]
   reach <- 2 * gridStep + 4 * fuzz[miss]
+  # above the grid, the relative tolerance too
+  farOut <- which(hi >= gridTop)
+  if (length(farOut)) {
+    reach[farOut] <- reach[farOut] + 4 * tolerance[match(miss[farOut], pending)]
+  }
   left <- pmax.int(x[miss] - reach, lo)
   right <- pmin.int(x[miss] + reach, hi)
-  beyond <- sideAt(s$side, c(left, right), c(sets[miss], sets[miss]))
-  atLo <- b$atLo[miss]
-  differs <- c(rbind(beyond[seq_len(nm)], sideBelow[!held], sideTop[!held],
-                     beyond[nm + seq_len(nm)])) !=
-    rep(atLo, each = 4L)
-  piece <- firstPiece(lo, hi, c(rbind(left, below[miss], top[miss], right)), differs, 4L)
+  # off the grid, the step's ends stand in for the left point
+  inner <- onGrid[miss]
+  below <- either(inner, below[miss], left)
+  top <- either(inner, top[miss], left)
+  differs <- sideAt(s$side, c(rbind(left, below, top, right)), rep(sets[miss], each = 4L)) !=
+    rep(b$atLo[miss], each = 4L)
+  piece <- firstPiece(lo, hi, c(rbind(left, below, top, right)), differs, 4L)
   b$lo[miss] <- piece$lo
   b$hi[miss] <- piece$hi
   b$close[miss[piece$lo >= left & piece$hi <= right]] <- TRUE
@@ -376,7 +419,8 @@ snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
 # A point settles once an iteration moves it less than newtonTolerance, or
 # where g is 0 within its rounding (size scaled by 2^-50): there its next
 # steps are rounding's noise.
-newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, n) {
+newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, tolerance,
+                         limit, n) {
   x <- rep.int(NA_real_, n)
   fuzz <- x
   for (i in seq_len(newtonLimit)) {
@@ -400,14 +444,15 @@ newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level,
     nz <- z + g * total / slope
     noise <- 2^-50 * (size + 3 * abs(m))
     # settled before the bracket is asked: an iteration onto an end of it is fine
-    moved <- !is.na(nz) & abs(nz - z) <= newtonTolerance
-    still <- !moved & !is.na(g) & abs(g) <= noise
+    # (a limit of 0 takes no iteration, as newtonOne() takes none)
+    moved <- !is.na(nz) & abs(nz - z) <= tolerance & limit >= i
+    still <- !moved & !is.na(g) & abs(g) <= noise & limit >= i
     settled <- moved | still
     x[pending[moved]] <- nz[moved]
     fuzz[pending[moved]] <- 0
     x[pending[still]] <- z[still]
     fuzz[pending[still]] <- (noise * total / abs(slope))[still]
-    keep <- which(!settled)
+    keep <- which(!settled & limit > i)
     if (!length(keep)) break
     nz <- nz[keep]
     l <- l[keep]
@@ -425,6 +470,8 @@ newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level,
     lw2 <- lw2[keep]
     level <- level[keep]
     size <- size[keep]
+    tolerance <- tolerance[keep]
+    limit <- limit[keep]
   }
   list(x = x, fuzz = fuzz)
 }
@@ -433,8 +480,8 @@ newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level,
 # same operands, so the same point (test-brackets.R holds the two to each
 # other): c(point, iterations, fuzz), point and fuzz NA where the
 # iterations do not settle. Change both together.
-newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size) {
-  for (i in seq_len(newtonLimit)) {
+newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, tolerance, limit) {
+  for (i in seq_len(limit)) {
     d1 <- z - c1
     d2 <- z - c2
     a1 <- lw1 - (d1 * d1) / w1
@@ -451,13 +498,13 @@ newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size) {
     }
     slope <- 2 * (e1 * d1 / w1 + e2 * d2 / w2)
     nz <- z + g * total / slope
-    if (!is.na(nz) && abs(nz - z) <= newtonTolerance) return(c(nz, i, 0))
+    if (!is.na(nz) && abs(nz - z) <= tolerance) return(c(nz, i, 0))
     noise <- 2^-50 * (size + 3 * abs(m))
     if (!is.na(g) && abs(g) <= noise) return(c(z, i, noise * total / abs(slope)))
     if (is.na(nz) || !(nz >= l && nz <= u)) nz <- (u - l) * 0.5 + l
     z <- nz
   }
-  c(NA_real_, newtonLimit, NA_real_)
+  c(NA_real_, limit, NA_real_)
 }
 
 # g, its slope and its curvature at z: the terms' logarithms combined
