@@ -223,6 +223,17 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   sets <- b$at
   alpha <- s$a$alpha[sets]
   pending <- which(alpha > 0)
+  # Above gridTop, not where both terms are narrow beside the doubles
+  # there: the crossing is a few doubles from a centre, where g jumps.
+  far <- b$hi[pending] >= gridTop
+  if (any(far)) {
+    kf <- sets[pending[far]]
+    fine <- abs(b$hi[pending[far]]) * farTolerance * 2^18
+    skip <- far
+    narrowBoth <- sqrt(shape$w1[kf]) < fine & sqrt(shape$w2[kf]) < fine
+    skip[far] <- !is.na(narrowBoth) & narrowBoth
+    pending <- pending[!skip]
+  }
   if (!length(pending)) return(b)
   k <- sets[pending]
   c1 <- shape$c1[k]
@@ -286,10 +297,6 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   if (length(far)) {
     tolerance[far] <- pmax.int(abs(z[far]) * farTolerance, newtonTolerance)
     limit[far] <- farLimit
-    # nor where both terms are narrow beside the doubles there: the
-    # crossing is a few doubles from a centre, where g jumps
-    fine <- abs(u[far]) * farTolerance * 2^18
-    limit[far[sqrt(w1[far]) < fine & sqrt(w2[far]) < fine]] <- 0L
   }
   limit[which(overflows)] <- 0L
   if (length(pending) <= scalarUpTo) {
