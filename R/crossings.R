@@ -206,15 +206,20 @@ canonicalCrossings <- function(b, s) {
 }
 
 # Brackets b whose crossing Newton's iterations place within one grid step:
-# that step, its ends tested, as the bracket (settled = TRUE), the others
-# as they were. The iterations are on g(z) = log(bound) - log(alpha), the terms'
-# logarithms combined so that nothing underflows, from the flank point a
-# term alone crosses at (guessCrossings()), farthest along of those inside
-# the bracket, or the midpoint; an iteration that leaves the bracket [l, u] that g's sign keeps is
-# replaced by its midpoint. Most crossings settle at the first iteration (one
-# term dominates there), so each iteration takes only the brackets still open.
-# Brackets at or above gridTop, and alpha 0, are left to halving. Which
-# terms are searched is s$on1 and s$on2 (classifySets()'s s).
+# that step, its ends tested, as the bracket (settled = TRUE). Where the
+# step misses, or above gridTop where there is no grid, the bracket becomes
+# the first piece, of four points around the iterations' point, whose ends'
+# sides differ: close to the point (close = TRUE) where it lies between
+# them, to be halved from there. The iterations are on g(z) = log(bound) -
+# log(alpha), the terms' logarithms combined so that nothing underflows,
+# from the flank point a term alone crosses at (guessCrossings()), farthest
+# along of those inside the bracket, or the midpoint, or from a shallow
+# dip's bottom (nearerStart()); an iteration that leaves the bracket [l, u]
+# that g's sign keeps is replaced by its midpoint. Most crossings settle at
+# the first iteration (one term dominates there), so each iteration takes
+# only the brackets still open. Alpha 0 is left to halving, and so are
+# brackets above gridTop whose terms are narrow beside the doubles there.
+# Which terms are searched is s$on1 and s$on2 (classifySets()'s s).
 newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   shape <- s$shape
   n <- length(b$lo)
@@ -265,12 +270,6 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
     lw2[off2] <- -Inf
     f2[off2] <- NA
   }
-  # where a searched term's square overflows inside the bracket, the bound
-  # falls at once: halving takes it (guessCrossings() cuts there)
-  o1 <- c1 + way * squareReach
-  o2 <- c2 + way * squareReach
-  overflows <- (s$on1[k] & (f1 - c1) * way > squareReach & o1 >= l & o1 <= u) |
-    (s$on2[k] & (f2 - c2) * way > squareReach & o2 >= l & o2 <= u)
   # a flank point outside the bracket is that term's crossing elsewhere:
   # the crossing lies beyond the flank points inside it
   f1[!(f1 >= l & f1 <= u)] <- NA
@@ -298,7 +297,6 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
     tolerance[far] <- pmax.int(abs(z[far]) * farTolerance, newtonTolerance)
     limit[far] <- farLimit
   }
-  limit[which(overflows)] <- 0L
   if (length(pending) <= scalarUpTo) {
     # one by one, where R's cost per call dominates: the same operations
     for (i in seq_along(pending)) {

@@ -111,10 +111,11 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
          halvings = 2, tcalls = 4, thalvings = 2),
     # once the hardest known (195 calls, 165 halvings): Newton's iterations
     # on h from the guess leave the centres' span, those from h's zero
-    # without its log term reach the minimum; its crossings, in rounding's noise, go from the
-    # bracket Newton's iterations on g leave and the cuts near the
-    # bottom; threshold() searches none of it
-    list(args = slowest, calls = 80, halvings = 12, tcalls = 6, thalvings = 2),
+    # without its log term reach the minimum; its crossings, in rounding's
+    # noise, settle within g's rounding and are halved from the close
+    # bracket around that point (80 calls before); threshold() searches
+    # none of it
+    list(args = slowest, calls = 30, halvings = 12, tcalls = 4, thalvings = 2),
     # crossings to neighbouring doubles far out, a spike narrower than the
     # grid far out, and a dip within rounding of alpha: a crossing whose
     # term falls to 0 past the guess's neighbouring double is settled by
@@ -125,12 +126,12 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                                                span = 1)), calls = 15, halvings = 5,
          tcalls = 8, thalvings = 2),
     list(args = utils::modifyList(worked, list(shift = 3.8214495776237549, drift = 0)),
-         calls = 90, halvings = 25, tcalls = 6, thalvings = 2),
+         calls = 65, halvings = 20, tcalls = 4, thalvings = 2),
     # a spike beside a flat term at alpha = 1, whose NaN edges go to
     # neighbouring doubles from their guesses (248 calls without them), and
     # a term narrower than the doubles at its centre
-    list(args = list(1, 0, 1e160, 3, -1e160, 1, 1), calls = 60, halvings = 55, tcalls = 60,
-         thalvings = 55),
+    list(args = list(1, 0, 1e160, 3, -1e160, 1, 1), calls = 32, halvings = 28, tcalls = 32,
+         thalvings = 28),
     list(args = list(1e-5, 0, 1e-20, 2, 0.5, 1, 1), calls = 25, halvings = 5, tcalls = 8,
          thalvings = 2),
     # the costliest of 6,000 hostile draws (ordinary, extreme, spikes, and
@@ -154,13 +155,13 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     # the cut at the guess's neighbouring double
     list(args = list(0.70967074204236269, -0.015474964701305683, 2.1746953258048807e+46,
                      1.751597127380764e-242, 1.2618637019017114e+65, 334.70458675277598,
-                     0.46904370590266198), calls = 70, halvings = 65, tcalls = 65, thalvings = 62),
+                     0.46904370590266198), calls = 20, halvings = 10, tcalls = 18, thalvings = 10),
     list(args = list(0.75859155366197228, -0.71672708530517837, -2.7980907159177011e+19,
                      -2.2011181835522518e+33, 1.8911915067696876e+40, 45.189485919528664,
                      0.0053814978545216764), calls = 5, halvings = 2, tcalls = 5, thalvings = 2),
     list(args = list(0.62486870912835002, -0.43545992303788233, 4.4766015106790274e-38,
                      5.5977196730776986e+77, -6.4096898950586543e-223, 0.0031949072691614408,
-                     0.00056046068534851084), calls = 30, halvings = 22, tcalls = 8,
+                     0.00056046068534851084), calls = 27, halvings = 20, tcalls = 5,
          thalvings = 2),
     # of 4,000 dips set just below alpha: where Newton's iterations from
     # the guess and the midpoint miss the minimum, those from h's zero
@@ -169,23 +170,36 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     # iterations on g
     list(args = list(0.99883444774553998, -0.64488996496930107, 0.061931314669016434,
                      1.1293286285363138, -0.32705169751386165, 5.6699385802787061,
-                     6.7933094970007168), calls = 50, halvings = 5, tcalls = 10, thalvings = 2),
+                     6.7933094970007168), calls = 25, halvings = 3, tcalls = 9, thalvings = 2),
     list(args = list(0.99957125630718469, -1.2169030414323678, 0.64922307699423709,
                      1.0037706659641117, -0.56824165566360363, 9.3147246274463349,
-                     0.54349241794417313), calls = 100, halvings = 30, tcalls = 12,
+                     0.54349241794417313), calls = 32, halvings = 6, tcalls = 11,
          thalvings = 2),
     # the costliest of 10,200 (the 7,200 above and 3,000 dips at, just above
-    # and just below alpha): a dip's crossings in rounding's noise, past
-    # Newton's iterations and snapped to no grid point; a crossing spanning
-    # doubles from 1e-5 to 1e151, cut geometrically
+    # and just below alpha): a dip's crossings in rounding's noise (95 calls,
+    # 45 halvings from the flank points), settled from the bottom's quadratic
+    # model within g's rounding; a crossing where a term's square overflows,
+    # 1e151 out (70 calls, 65 halvings before the guess stopped there); and
+    # crossings at 2e13, 2e69 and 2e71, settled by Newton's iterations at a
+    # relative tolerance (60 calls, 54 halvings before); then two dips
+    # within 1e-6 of alpha (87 and 88 calls before)
     list(args = list(0.74038298784653689, -0.97937314853104451, 0.17314707132518256,
                      0.53696752153337002, 1.5787964525284033, 4.6743629217338611,
-                     0.39175051211732248), calls = 95, halvings = 45, tcalls = 10,
+                     0.39175051211732248), calls = 28, halvings = 10, tcalls = 10,
          thalvings = 2),
     list(args = list(0.11674845009110868, 0.33224943700034887, 7.3472383501119529e-98,
                      -2.6189128544759655e+81, -1.4422270770299343e+151, 615.50758059594443,
-                     1.1698429365821921e-05), calls = 70, halvings = 65, tcalls = 70,
-         thalvings = 65)
+                     1.1698429365821921e-05), calls = 8, halvings = 3, tcalls = 7,
+         thalvings = 3),
+    list(args = list(0.38615703629329801, -0.59396220045213521, -20252077650.235561,
+                     4.9701512062036706e-284, -1.7560142076188847e+68, 246.29996059835079,
+                     389.9020860021464), calls = 27, halvings = 10, tcalls = 13, thalvings = 10),
+    list(args = list(0.16582317978176425, 1.3848027854912623, 0.45582830201894908,
+                     0.14126527472399175, -1.286477407537058, 0.80043240537531546,
+                     0.25447816352049446), calls = 20, halvings = 6, tcalls = 4, thalvings = 2),
+    list(args = list(0.87514552438810334, 0.77015062994060612, 0.4398563723207663,
+                     1.7466942756436765, 1.7265050049441886, 1.4155160277624905,
+                     1.3944094046258197), calls = 27, halvings = 10, tcalls = 9, thalvings = 2)
   )
   for (case in cases) {
     got <- cost(exceedanceIntervals, case$args)
