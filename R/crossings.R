@@ -65,11 +65,12 @@ guessCrossings <- function(b, s) {
   # is searched
   dropped <- s$dropped[sets]
   # A term whose square overflows before it reaches alpha is 0 from there
-  # on: its reach stops at squareReach from its centre.
+  # on: its reach stops at squareReach from its centre (a flat term's, with
+  # an infinite denominator, is NaN there instead, and keeps its reach).
   r1 <- sqrt(shape$w1[sets] * log(1 / alpha))
   r2 <- sqrt(shape$w2[sets] * log(shape$steps[sets] / alpha))
-  over1 <- !is.na(r1) & r1 > squareReach
-  over2 <- !is.na(r2) & r2 > squareReach
+  over1 <- !is.na(r1) & r1 > squareReach & shape$w1[sets] < Inf
+  over2 <- !is.na(r2) & r2 > squareReach & shape$w2[sets] < Inf
   r1[over1] <- squareReach
   r2[over2] <- squareReach
   g1 <- shape$c1[sets] + way * r1

@@ -48,7 +48,18 @@ cases <- list(
                              6.7933094970007168),
   `dip, noisy crossings` = list(0.74038298784653689, -0.97937314853104451, 0.17314707132518256,
                                 0.53696752153337002, 1.5787964525284033, 4.6743629217338611,
-                                0.39175051211732248))
+                                0.39175051211732248),
+  # of the same 10,200: a crossing where a term's square overflows, 2e154
+  # out; crossings at 2e13, 2e69 and 2e71; a dip within 1e-6 of alpha
+  `square overflows` = list(0.11674845009110868, 0.33224943700034887, 7.3472383501119529e-98,
+                            -2.6189128544759655e+81, -1.4422270770299343e+151,
+                            615.50758059594443, 1.1698429365821921e-05),
+  `crossings far out` = list(0.38615703629329801, -0.59396220045213521, -20252077650.235561,
+                             4.9701512062036706e-284, -1.7560142076188847e+68,
+                             246.29996059835079, 389.9020860021464),
+  `dip near alpha` = list(0.87514552438810334, 0.77015062994060612, 0.4398563723207663,
+                          1.7466942756436765, 1.7265050049441886, 1.4155160277624905,
+                          1.3944094046258197))
 what <- Sys.getenv("QUORVANE_CASE")
 if (what == "findZ") {
   # the values written into the call as constants, as a user types them
@@ -69,12 +80,14 @@ unit=$(perCall findZ)
 echo "Instructions per call (callgrind), in findZ() searches of 1,058 tests ($unit each):"
 for case in "worked" "shift = 40" "shift = 150, span = 200" "dip touching alpha" \
   "spike beside flat term" "shift = 1e308" "narrow term" "ordinary, no dip" "dip across 0" \
-  "spikes, one far out" "dip off the guess" "dip, noisy crossings"; do
+  "spikes, one far out" "dip off the guess" "dip, noisy crossings" "square overflows" \
+  "crossings far out" "dip near alpha"; do
   n=$(perCall "$case")
   printf '  exceedanceIntervals(), %-24s %9d  %5.2f\n' "$case:" "$n" "$(echo "$n / $unit" | bc -l)"
 done
 # threshold()'s own search, on the same sets
-for case in "worked" "shift = 40" "dip touching alpha" "spike beside flat term" "shift = 1e308"; do
+for case in "worked" "shift = 40" "dip touching alpha" "spike beside flat term" "shift = 1e308" \
+  "square overflows" "crossings far out"; do
   n=$(perCall "threshold $case")
   printf '  threshold(),           %-24s %9d  %5.2f\n' "$case:" "$n" "$(echo "$n / $unit" | bc -l)"
 done

@@ -199,7 +199,13 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                      0.25447816352049446), calls = 20, halvings = 6, tcalls = 4, thalvings = 2),
     list(args = list(0.87514552438810334, 0.77015062994060612, 0.4398563723207663,
                      1.7466942756436765, 1.7265050049441886, 1.4155160277624905,
-                     1.3944094046258197), calls = 27, halvings = 10, tcalls = 9, thalvings = 2)
+                     1.3944094046258197), calls = 27, halvings = 10, tcalls = 9, thalvings = 2),
+    # of 3,000 more draws up to 1e300: a crossing at 6e124 with neither
+    # term's flank point in its bracket, halved from the bracket itself
+    list(args = list(0.778664187528193, 1.835865137869187e+120, -6.3985185080456143e+123,
+                     -1.123949480877579e-35, 6.95586624642357e+138, 11.570429296189793,
+                     0.21743956474005552), calls = 80, halvings = 62, tcalls = 80,
+         thalvings = 62)
   )
   for (case in cases) {
     got <- cost(exceedanceIntervals, case$args)
