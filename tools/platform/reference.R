@@ -42,7 +42,7 @@ reference <- function(cases, exponential) {
   asked <- list()
   recording <- function(x) {
     asked[[length(asked) + 1L]] <<- x
-    exp(x)
+    exponential(x)
   }
   want <- lapply(names(kinds), function(k) do.call(kinds[[k]]$fun, c(cases[[k]], exponential = recording)))
   names(want) <- names(kinds)
@@ -69,19 +69,19 @@ patchedExp <- function(differs) {
   }
 }
 
-# The reference with a given exp(), asked of `source` (a function of a
+# The reference with a given exp(), asked of `otherExp` (a function of a
 # vector of arguments) until the reference needs no argument not yet asked:
 # another exp() can send a search down another path. Only the values that
 # differ from base::exp() are kept for the look-up, which runs at every step
 # of every search.
-closedReference <- function(cases, sourceFile) {
+closedReference <- function(cases, otherExp) {
   asked <- numeric()
   differs <- list(x = numeric(), y = numeric())
   ref <- reference(cases, base::exp)
   repeat {
     ask <- ref$asked[!(ref$asked %in% asked)]
     if (!length(ask)) break
-    got <- source(ask)
+    got <- otherExp(ask)
     other <- !sameBits(got, base::exp(ask))
     asked <- c(asked, ask)
     if (!any(other)) break

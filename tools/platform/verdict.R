@@ -60,7 +60,7 @@ naTable <- do.call(rbind, lapply(names(withBuilds), function(target) {
 markdown <- function(tab) {
   if (is.null(tab)) return(character())
   rowText <- function(x) paste0("| ", paste(x, collapse = " | "), " |")
-  c(row(names(tab)), row(rep("---", ncol(tab))), apply(as.matrix(tab), 1, rowText), "")
+  c(rowText(names(tab)), rowText(rep("---", ncol(tab))), apply(as.matrix(tab), 1, rowText), "")
 }
 tables <- c(markdown(counts), markdown(expTable), markdown(naTable))
 
