@@ -431,15 +431,14 @@ newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level,
   fuzz <- x
   for (i in seq_len(newtonLimit)) {
     if (searchCost$on) countSide(1, length(z))
-    d1 <- z - c1
-    d2 <- z - c2
-    a1 <- lw1 - (d1 * d1) / w1
-    a2 <- lw2 - (d2 * d2) / w2
-    m <- pmax.int(a1, a2)
-    e1 <- exp(a1 - m)
-    e2 <- exp(a2 - m)
-    total <- e1 + e2
-    g <- (m - level) + log(total)
+    at <- logBoundTerms(z, c1, w1, c2, w2, lw1, lw2, level)
+    d1 <- at$d1
+    d2 <- at$d2
+    m <- at$m
+    e1 <- at$e1
+    e2 <- at$e2
+    total <- at$total
+    g <- at$g
     # which(): a NaN g (both terms' logarithms -Inf) moves neither end
     toward <- g * way
     onLo <- which(toward > 0)
@@ -513,9 +512,11 @@ newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, toler
   c(NA_real_, limit, NA_real_)
 }
 
-# g, its slope and its curvature at z: the terms' logarithms combined
-# (e1, e2 their weights relative to the larger, total their sum).
-logBoundCurve <- function(z, c1, w1, c2, w2, lw1, lw2, level) {
+# g at z, the terms' logarithms combined so that nothing underflows: the
+# distances d1, d2 from the centres, the larger logarithm m, the terms'
+# weights e1, e2 relative to it and their sum, total. newtonOne() takes
+# the same operations in scalars.
+logBoundTerms <- function(z, c1, w1, c2, w2, lw1, lw2, level) {
   d1 <- z - c1
   d2 <- z - c2
   a1 <- lw1 - (d1 * d1) / w1
@@ -524,11 +525,19 @@ logBoundCurve <- function(z, c1, w1, c2, w2, lw1, lw2, level) {
   e1 <- exp(a1 - m)
   e2 <- exp(a2 - m)
   total <- e1 + e2
-  r1 <- d1 / w1
-  r2 <- d2 / w2
-  slope <- -2 * (e1 * r1 + e2 * r2) / total
-  list(g = (m - level) + log(total), slope = slope,
-       curve = (e1 * (4 * (r1 * r1) - 2 / w1) + e2 * (4 * (r2 * r2) - 2 / w2)) / total -
+  list(d1 = d1, d2 = d2, m = m, e1 = e1, e2 = e2, total = total, g = (m - level) + log(total))
+}
+
+# g, its slope and its curvature at z.
+logBoundCurve <- function(z, c1, w1, c2, w2, lw1, lw2, level) {
+  at <- logBoundTerms(z, c1, w1, c2, w2, lw1, lw2, level)
+  e1 <- at$e1
+  e2 <- at$e2
+  r1 <- at$d1 / w1
+  r2 <- at$d2 / w2
+  slope <- -2 * (e1 * r1 + e2 * r2) / at$total
+  list(g = at$g, slope = slope,
+       curve = (e1 * (4 * (r1 * r1) - 2 / w1) + e2 * (4 * (r2 * r2) - 2 / w2)) / at$total -
          slope * slope)
 }
 
