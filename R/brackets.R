@@ -70,6 +70,9 @@ newtonTolerance <- 2^-40
 # farLimit iterations.
 farTolerance <- 2^-48
 farLimit <- 16L
+# A denominator below this, a subnormal double, keeps fewer than 26 bits,
+# and so do the squares beside its crossing, which then moves g in steps.
+coarseDenominator <- 2^-1048
 # Up to this many brackets' Newton iterations run one by one, in scalars
 # (newtonOne(), crossings.R), where R's cost per operation, not per
 # element, dominates. Both take the same points, so a set's brackets never
@@ -233,6 +236,15 @@ wideCuts <- function(l, u, least) {
     b <- pmax.int(un, least[neg])
     x[neg] <- -exp(log(-l[neg]) - (log(-l[neg]) - log(b)) * 0.5)
   }
+  x
+}
+
+# The cut rule's point for brackets [l, u]: the midpoint, or wideCuts()'s
+# where cutsWide(); `least` recycles.
+cutPoint <- function(l, u, least) {
+  x <- ((u - l) * 0.5) + l
+  wide <- cutsWide(l, u, least)
+  if (any(wide)) x[wide] <- wideCuts(l[wide], u[wide], rep_len(least, length(l))[wide])
   x
 }
 

@@ -208,7 +208,8 @@ canonicalCrossings <- function(b, s) {
 
 # Brackets b whose crossing Newton's iterations place within one grid step:
 # that step, its ends tested, as the bracket (settled = TRUE). Where the
-# step misses, or above gridTop where there is no grid, the bracket becomes
+# step misses, or where no grid point can take the crossing (above gridTop,
+# or a bracket inside one grid step), the bracket becomes
 # the first piece, of four points around the iterations' point, whose ends'
 # sides differ: close to the point (close = TRUE) where it lies between
 # them, to be halved from there. The iterations are on g(z) = log(bound) -
@@ -219,7 +220,7 @@ canonicalCrossings <- function(b, s) {
 # that g's sign keeps is replaced by its midpoint. Most crossings settle at
 # the first iteration (one term dominates there), so each iteration takes
 # only the brackets still open. Alpha 0 is left to halving, and so are
-# brackets above gridTop whose terms are narrow beside the doubles there.
+# brackets off the grid whose terms are narrow beside the doubles there.
 # Which terms are searched is s$on1 and s$on2 (classifySets()'s s).
 newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   shape <- s$shape
@@ -229,14 +230,21 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   sets <- b$at
   alpha <- s$a$alpha[sets]
   pending <- which(alpha > 0)
-  # Above gridTop, not where both terms are narrow beside the doubles
-  # there: the crossing is a few doubles from a centre, where g jumps.
-  far <- b$hi[pending] >= gridTop
+  # Off the grid, such a crossing goes to neighbouring doubles
+  # (snapCrossings()): there the iterations take a tolerance relative to
+  # the start, and are not run where both terms are narrow beside the
+  # doubles, since the crossing is then a few doubles from a centre, where
+  # g jumps.
+  offGrid <- b$hi >= gridTop | (floor(b$lo / gridStep) + 1) * gridStep > b$hi
+  far <- offGrid[pending]
   if (any(far)) {
     kf <- sets[pending[far]]
     fine <- abs(b$hi[pending[far]]) * farTolerance * 2^18
     skip <- far
-    narrowBoth <- sqrt(shape$w1[kf]) < fine & sqrt(shape$w2[kf]) < fine
+    # so is a denominator of few bits, beside which g moves in steps
+    narrow1 <- sqrt(shape$w1[kf]) < fine | shape$w1[kf] < coarseDenominator
+    narrow2 <- sqrt(shape$w2[kf]) < fine | shape$w2[kf] < coarseDenominator
+    narrowBoth <- narrow1 & narrow2
     skip[far] <- !is.na(narrowBoth) & narrowBoth
     pending <- pending[!skip]
   }
@@ -279,23 +287,24 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
     either(atLo, pmax.int(f1, f2, na.rm = TRUE), pmin.int(f1, f2, na.rm = TRUE))
   }
   away <- is.na(z) | !(z >= l & z <= u)
-  if (any(away)) z[away] <- (u[away] - l[away]) * 0.5 + l[away]
+  if (any(away)) z[away] <- cutPoint(l[away], u[away], smallestDouble)
   z <- nearerStart(z, l, u, atLo, c1, w1, c2, w2, lw1, lw2, level)
   x <- rep.int(NA_real_, n)
   fuzz <- x
   # the terms' logarithms' sizes, which g's rounding scales with
   # (lw1 is 0 or -Inf, lw2 log(steps) >= 0 or -Inf)
   size <- 4 * pmax.int(lw2, 0) + abs(level) + 2
-  # above gridTop, where crossings go to neighbouring doubles, a tolerance
-  # relative to the start's magnitude
-  # relative to the start's magnitude, in fewer iterations: where they do
+  # off the grid, a tolerance relative to the start's magnitude (above
+  # gridTop, at least newtonTolerance), in fewer iterations: where they do
   # not settle soon (a crossing where a square overflows, say), halving
   # takes the bracket
   tolerance <- rep.int(newtonTolerance, length(z))
   limit <- rep.int(newtonLimit, length(z))
-  far <- which(u >= gridTop)
+  far <- which(offGrid[pending])
   if (length(far)) {
-    tolerance[far] <- pmax.int(abs(z[far]) * farTolerance, newtonTolerance)
+    tolerance[far] <- abs(z[far]) * farTolerance
+    high <- far[u[far] >= gridTop]
+    tolerance[high] <- pmax.int(tolerance[high], newtonTolerance)
     limit[far] <- farLimit
   }
   if (length(pending) <= scalarUpTo) {
@@ -335,16 +344,19 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   # either side of x beyond rounding's reach and the tolerance: the bracket
   # becomes the first piece of the grid step's ends and these points whose
   # ends' sides differ, close to x where it lies between them.
-  miss <- c(tried[!held], which(!is.na(x) & b$hi >= gridTop & x >= b$lo & x <= b$hi))
+  miss <- c(tried[!held], which(!is.na(x) & offGrid & x >= b$lo & x <= b$hi))
   if (!length(miss)) return(b)
   nm <- length(miss)
   lo <- b$lo[miss]
   hi <- b$hi[miss]
   reach <- 2 * gridStep + 4 * fuzz[miss]
-  # above the grid, the relative tolerance too
-  farOut <- which(hi >= gridTop)
+  # off the grid, the relative tolerance too; inside one grid step, in
+  # place of the grid's steps
+  farOut <- which(offGrid[miss])
   if (length(farOut)) {
-    reach[farOut] <- reach[farOut] + 4 * tolerance[match(miss[farOut], pending)]
+    inside <- hi[farOut] < gridTop
+    reach[farOut] <- either(inside, 4 * fuzz[miss[farOut]], reach[farOut]) +
+      4 * tolerance[match(miss[farOut], pending)]
   }
   left <- pmax.int(x[miss] - reach, lo)
   right <- pmin.int(x[miss] + reach, hi)
@@ -463,7 +475,7 @@ newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level,
     l <- l[keep]
     u <- u[keep]
     out <- is.na(nz) | !(nz >= l & nz <= u)
-    nz[out] <- (u[out] - l[out]) * 0.5 + l[out]
+    if (any(out)) nz[out] <- cutPoint(l[out], u[out], smallestDouble)
     z <- nz
     pending <- pending[keep]
     way <- way[keep]
@@ -506,7 +518,7 @@ newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, toler
     if (!is.na(nz) && abs(nz - z) <= tolerance) return(c(nz, i, 0))
     noise <- 2^-50 * (size + 3 * abs(m))
     if (!is.na(g) && abs(g) <= noise) return(c(z, i, noise * total / abs(slope)))
-    if (is.na(nz) || !(nz >= l && nz <= u)) nz <- (u - l) * 0.5 + l
+    if (is.na(nz) || !(nz >= l && nz <= u)) nz <- cutPoint(l, u, smallestDouble)
     z <- nz
   }
   c(NA_real_, limit, NA_real_)
