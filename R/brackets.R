@@ -271,13 +271,14 @@ narrow <- function(b, side, cap = halvingCap()) {
   anyWide <- TRUE
   halvings <- 0L
   repeat {
-    x <- ((u - l) * 0.5) + l
+    width <- u - l
+    x <- (width * 0.5) + l
     if (anyWide) {
       wide <- cutsWide(l, u, least)
       anyWide <- any(wide)
       if (anyWide) x[wide] <- wideCuts(l[wide], u[wide], least[wide])
     }
-    still <- u - l > tol & x > l & x < u
+    still <- width > tol & x > l & x < u
     if (!all(still)) {
       done <- pending[!still]
       b$lo[done] <- l[!still]

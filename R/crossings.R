@@ -121,17 +121,19 @@ guessCrossings <- function(b, s) {
   b
 }
 
-# Brackets b wider than crossingWidth cut near both ends, at the fractions
+# Brackets b wider than crossingWidth, or off the grid (`offGrid`: halved
+# to neighbouring doubles), cut near both ends, at the fractions
 # endFractions of their width from lo and from hi: a crossing beside the
 # tested point that ends its bracket (a dip's bottom, where the bound only
-# just reaches alpha) lies a small fraction of the bracket from that end,
-# which halving would reach a bit at a time. The bracket becomes the first
-# piece whose ends' sides differ.
-endCuts <- function(b, side) {
+# just reaches alpha, or a guess that rounding's steps put off) lies a
+# small fraction of the bracket from that end, which halving would reach
+# a bit at a time. The bracket becomes the first piece whose ends' sides
+# differ.
+endCuts <- function(b, side, offGrid = logical(length(b$lo))) {
   # not where its ends are neighbouring doubles (far out, wider than
   # crossingWidth)
   mid <- (b$hi - b$lo) * 0.5 + b$lo
-  wide <- which(b$hi - b$lo > crossingWidth & mid > b$lo & mid < b$hi)
+  wide <- which((b$hi - b$lo > crossingWidth | offGrid) & mid > b$lo & mid < b$hi)
   m <- length(wide)
   if (!m) return(b)
   l <- b$lo[wide]
@@ -184,8 +186,10 @@ canonicalCrossings <- function(b, s) {
   b <- newtonBrackets(b, s)
   settled <- b$settled
   close <- b$close
+  offGrid <- b$offGrid
   b$settled <- NULL
   b$close <- NULL
+  b$offGrid <- NULL
   # all(), not which(): the one-set path feels each call of a closure
   if (!all(settled)) {
     rest <- which(!settled)
@@ -194,7 +198,8 @@ canonicalCrossings <- function(b, s) {
     wide <- which(!close[rest])
     if (length(wide)) {
       trimmed <- endCuts(guessCrossings(bracket(part$lo[wide], part$hi[wide], part$atLo[wide], 0,
-                                                part$at[wide]), s), s$side)
+                                                part$at[wide]), s), s$side,
+                         offGrid[rest][wide])
       part$lo[wide] <- trimmed$lo
       part$hi[wide] <- trimmed$hi
     }
@@ -236,6 +241,7 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   # doubles, since the crossing is then a few doubles from a centre, where
   # g jumps.
   offGrid <- b$hi >= gridTop | (floor(b$lo / gridStep) + 1) * gridStep > b$hi
+  b$offGrid <- offGrid
   far <- offGrid[pending]
   if (any(far)) {
     kf <- sets[pending[far]]
@@ -475,7 +481,7 @@ newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level,
     l <- l[keep]
     u <- u[keep]
     out <- is.na(nz) | !(nz >= l & nz <= u)
-    if (any(out)) nz[out] <- cutPoint(l[out], u[out], smallestDouble)
+    nz[out] <- (u[out] - l[out]) * 0.5 + l[out]
     z <- nz
     pending <- pending[keep]
     way <- way[keep]
@@ -518,7 +524,7 @@ newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, toler
     if (!is.na(nz) && abs(nz - z) <= tolerance) return(c(nz, i, 0))
     noise <- 2^-50 * (size + 3 * abs(m))
     if (!is.na(g) && abs(g) <= noise) return(c(z, i, noise * total / abs(slope)))
-    if (is.na(nz) || !(nz >= l && nz <= u)) nz <- cutPoint(l, u, smallestDouble)
+    if (is.na(nz) || !(nz >= l && nz <= u)) nz <- (u - l) * 0.5 + l
     z <- nz
   }
   c(NA_real_, limit, NA_real_)

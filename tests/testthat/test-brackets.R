@@ -201,11 +201,28 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                      1.7466942756436765, 1.7265050049441886, 1.4155160277624905,
                      1.3944094046258197), calls = 27, halvings = 10, tcalls = 9, thalvings = 2),
     # of 3,000 more draws up to 1e300: a crossing at 6e124 with neither
-    # term's flank point in its bracket, halved from the bracket itself
+    # term's flank point in its bracket, settled by Newton's iterations
+    # from the cut rule's point, not the midpoint (79 calls, 60 halvings)
     list(args = list(0.778664187528193, 1.835865137869187e+120, -6.3985185080456143e+123,
                      -1.123949480877579e-35, 6.95586624642357e+138, 11.570429296189793,
-                     0.21743956474005552), calls = 80, halvings = 62, tcalls = 80,
-         thalvings = 62)
+                     0.21743956474005552), calls = 20, halvings = 11, tcalls = 20,
+         thalvings = 11),
+    # bumps narrower than the grid's first step, their crossings halved to
+    # neighbouring doubles: at 7.5e-129, from Newton's point at a relative
+    # tolerance (52 calls, 44 halvings before); at 1e-159, whose
+    # denominator is a few subnormal bits, so that g moves in steps and
+    # rounding puts the guess off, from the end cuts (82 calls, 74
+    # halvings); at 1e-162, where Newton's iterations are not run for the
+    # same reason (91 calls with them)
+    list(args = list(0.071370185818523169, -0.35849664618886279, 1.0208773552239135e-177,
+                     -7.7287649461336222e-267, -1.6971028511026392e-138, 0.00012298023688694598,
+                     4426674752.2651157), calls = 30, halvings = 22, tcalls = 28, thalvings = 22),
+    list(args = list(0.79806699766777456, -0.56818671988163039, 1.1773538602746239e-173,
+                     0.39804591267342698, -4.8762177111288739e-163, 390.00354335926363,
+                     2038.2963508202422), calls = 60, halvings = 52, tcalls = 56, thalvings = 49),
+    list(args = list(0.85605418984778225, -1.4754981810769523, 3.4952457768804967e-167,
+                     -2.5145092513856119e+265, -5.0524761896377466e-261, 86064.345137186174,
+                     329.78117285100251), calls = 62, halvings = 55, tcalls = 58, thalvings = 53)
   )
   for (case in cases) {
     got <- cost(exceedanceIntervals, case$args)
