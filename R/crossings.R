@@ -313,6 +313,10 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
     tolerance[high] <- pmax.int(tolerance[high], newtonTolerance)
     limit[far] <- farLimit
   }
+  # a start on a term's centre is a flank point rounded onto it: the term
+  # is narrower than the doubles there and its crossing a few doubles
+  # out, where g jumps, which the guess's cuts take (guessCrossings())
+  limit[(z == c1 & lw1 > -Inf) | (z == c2 & lw2 > -Inf)] <- 0L
   if (length(pending) <= scalarUpTo) {
     # one by one, where R's cost per call dominates: the same operations
     for (i in seq_along(pending)) {

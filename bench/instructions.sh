@@ -59,7 +59,23 @@ cases <- list(
                              246.29996059835079, 389.9020860021464),
   `dip near alpha` = list(0.87514552438810334, 0.77015062994060612, 0.4398563723207663,
                           1.7466942756436765, 1.7265050049441886, 1.4155160277624905,
-                          1.3944094046258197))
+                          1.3944094046258197),
+  # a crossing at 6e124 with neither flank point in its bracket; bumps
+  # narrower than the grid's first step, at 7.5e-129, and at 1e-159 and
+  # 1e-162 beside denominators of a few subnormal bits
+  `no flank point` = list(0.778664187528193, 1.835865137869187e+120, -6.3985185080456143e+123,
+                          -1.123949480877579e-35, 6.95586624642357e+138, 11.570429296189793,
+                          0.21743956474005552),
+  `bump below the grid` = list(0.071370185818523169, -0.35849664618886279,
+                               1.0208773552239135e-177, -7.7287649461336222e-267,
+                               -1.6971028511026392e-138, 0.00012298023688694598,
+                               4426674752.2651157),
+  `coarse denominator` = list(0.79806699766777456, -0.56818671988163039, 1.1773538602746239e-173,
+                              0.39804591267342698, -4.8762177111288739e-163, 390.00354335926363,
+                              2038.2963508202422),
+  `coarser denominator` = list(0.85605418984778225, -1.4754981810769523, 3.4952457768804967e-167,
+                               -2.5145092513856119e+265, -5.0524761896377466e-261,
+                               86064.345137186174, 329.78117285100251))
 what <- Sys.getenv("QUORVANE_CASE")
 if (what == "findZ") {
   # the values written into the call as constants, as a user types them
@@ -81,7 +97,8 @@ echo "Instructions per call (callgrind), in findZ() searches of 1,058 tests ($un
 for case in "worked" "shift = 40" "shift = 150, span = 200" "dip touching alpha" \
   "spike beside flat term" "shift = 1e308" "narrow term" "ordinary, no dip" "dip across 0" \
   "spikes, one far out" "dip off the guess" "dip, noisy crossings" "square overflows" \
-  "crossings far out" "dip near alpha"; do
+  "crossings far out" "dip near alpha" "no flank point" "bump below the grid" \
+  "coarse denominator" "coarser denominator"; do
   n=$(perCall "$case")
   printf '  exceedanceIntervals(), %-24s %9d  %5.2f\n' "$case:" "$n" "$(echo "$n / $unit" | bc -l)"
 done

@@ -222,7 +222,13 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                      2038.2963508202422), calls = 60, halvings = 52, tcalls = 56, thalvings = 49),
     list(args = list(0.85605418984778225, -1.4754981810769523, 3.4952457768804967e-167,
                      -2.5145092513856119e+265, -5.0524761896377466e-261, 86064.345137186174,
-                     329.78117285100251), calls = 62, halvings = 55, tcalls = 58, thalvings = 53)
+                     329.78117285100251), calls = 62, halvings = 55, tcalls = 58, thalvings = 53),
+    # a crossing a few doubles from the centre of a term narrower than the
+    # doubles there, whose flank point rounds onto the centre: Newton's
+    # iterations are not run from it (102 calls with them)
+    list(args = list(1.3387729388914906e-300, -55.78016198262950098, -5.4238544974912057e-61,
+                     1.4581241237964132e-245, -7.4642864985210647e+145, 3.3273378066454967e-08,
+                     938.56100434170071), calls = 72, halvings = 64, tcalls = 48, thalvings = 44)
   )
   for (case in cases) {
     got <- cost(exceedanceIntervals, case$args)
