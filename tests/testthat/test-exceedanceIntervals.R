@@ -403,3 +403,18 @@ test_that("a term narrower than the doubles at its centre keeps the dip beside a
     }
   }
 })
+
+test_that("a crossing beside a denominator of a few subnormal bits is the first double below alpha", {
+  # w1 is 4 times the smallest double, so the squares beside the centre
+  # -2.5e-162 round to whole multiples of it and the bound falls in steps:
+  # the first term's flank point in doubles lies left of 0, the crossing
+  # right of it, and no term's guess is inside the bracket
+  args <- list(exp(-0.3), 0, 3.2e-163, -10, 2.82e-162, 1, 1)
+  edge <- do.call(threshold, args)
+  expect_identical(edge, 2.2231237877263049e-163)
+  expect_identical(do.call(exceedanceIntervals, args)$to, edge)
+  below <- edge - 2^(floor(log2(edge)) - 52)
+  bound <- do.call(tailBound, c(list(c(below, edge)), args[-1]))
+  expect_gt(bound[1], args[[1]])
+  expect_lte(bound[2], args[[1]])
+})
