@@ -86,10 +86,12 @@ if (what == "findZ") {
   for (i in seq_len(n)) do.call(exceedanceIntervals, cases[[what]])
 }
 EOR
+# R's count: the largest of the traced processes' (Rscript, the shell
+# script that starts R, its helpers), whose reports come in any order
 count() {
   QUORVANE_REPS=$1 QUORVANE_CASE=$2 valgrind --tool=callgrind --trace-children=yes \
     --callgrind-out-file=/dev/null Rscript "$script" 2>&1 |
-    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' | tail -n 1
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' | sort -n | tail -n 1
 }
 perCall() { echo $(( ($(count 70 "$1") - $(count 20 "$1")) / 50 )); }
 unit=$(perCall findZ)
