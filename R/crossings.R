@@ -238,18 +238,26 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   # Off the grid, such a crossing goes to neighbouring doubles
   # (snapCrossings()): there the iterations take a tolerance relative to
   # the start, and are not run where both terms are narrow beside the
-  # doubles, since the crossing is then a few doubles from a centre, where
-  # g jumps.
+  # doubles at their centres, since the crossing is then a few doubles
+  # from a centre, where g jumps.
   offGrid <- b$hi >= gridTop | (floor(b$lo / gridStep) + 1) * gridStep > b$hi
   b$offGrid <- offGrid
   far <- offGrid[pending]
   if (any(far)) {
     kf <- sets[pending[far]]
-    fine <- abs(b$hi[pending[far]]) * farTolerance * 2^18
+    fine <- farTolerance * 2^18
     skip <- far
-    # so is a denominator of few bits, beside which g moves in steps
-    narrow1 <- sqrt(shape$w1[kf]) < fine | shape$w1[kf] < coarseDenominator
-    narrow2 <- sqrt(shape$w2[kf]) < fine | shape$w2[kf] < coarseDenominator
+    # so is a term of a denominator of few bits, beside which g moves in
+    # steps, and one whose square overflows before it reaches alpha
+    # (guessCrossings()), where g falls to -Inf at once
+    w1 <- shape$w1[kf]
+    w2 <- shape$w2[kf]
+    reach1 <- sqrt(w1 * log(1 / alpha[pending[far]]))
+    reach2 <- sqrt(w2 * log(shape$steps[kf] / alpha[pending[far]]))
+    narrow1 <- sqrt(w1) < abs(shape$c1[kf]) * fine | w1 < coarseDenominator |
+      (reach1 > squareReach & w1 < Inf)
+    narrow2 <- sqrt(w2) < abs(shape$c2[kf]) * fine | w2 < coarseDenominator |
+      (reach2 > squareReach & w2 < Inf)
     narrowBoth <- narrow1 & narrow2
     skip[far] <- !is.na(narrowBoth) & narrowBoth
     pending <- pending[!skip]

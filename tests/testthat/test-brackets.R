@@ -228,7 +228,14 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     # iterations are not run from it (102 calls with them)
     list(args = list(1.3387729388914906e-300, -55.78016198262950098, -5.4238544974912057e-61,
                      1.4581241237964132e-245, -7.4642864985210647e+145, 3.3273378066454967e-08,
-                     938.56100434170071), calls = 72, halvings = 64, tcalls = 48, thalvings = 44)
+                     938.56100434170071), calls = 72, halvings = 64, tcalls = 48, thalvings = 44),
+    # a crossing at 1.3e110 in a bracket to 4e231, beside a centre at
+    # 8e231 of a term narrow beside the doubles there: the other term is
+    # not, beside its own centre, so Newton's iterations run (66 calls, 62
+    # halvings when the terms were measured against the bracket's end)
+    list(args = list(0.3651666350197047, -0.0010122718552870006, 1.1927690723967878e+46,
+                     8.0174426592092567e+231, 9.3189163286365337e+116, 3.2330088826448485e-07,
+                     6.590486880885089e-08), calls = 14, halvings = 9, tcalls = 5, thalvings = 2)
   )
   for (case in cases) {
     got <- cost(exceedanceIntervals, case$args)
