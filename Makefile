@@ -28,7 +28,9 @@ test: deps
 
 # The loop while editing: the tree installed into quick.lib (one per clone),
 # its objects kept in src/ between runs and rebuilt when a source or the
-# header changes (src/Makevars), and the suite run through the
+# header changes (src/Makevars), or when something else built them since
+# (pkgload's load_all() compiles without NDEBUG, and Rcpp then aborts on a
+# refused argument rather than throwing), and the suite run through the
 # one runner (tools/suite.R); the full log only when a test fails. Strict,
 # as CI: a test or probe that cannot build or run here fails, with what
 # the compiler said. QUORVANE_STRICT=false make quick lets it skip, as
@@ -41,6 +43,8 @@ quick: deps
 	  echo "quick: permissive (QUORVANE_STRICT=$$QUORVANE_STRICT): a test that cannot run here skips, as on CRAN"; \
 	fi
 	@lib=$(CURDIR)/quick.lib && mkdir -p "$$lib" && \
+	  { [ -f "$$lib/install.log" ] && [ -z "$$(find src -name '*.o' -newer "$$lib/install.log")" ] || \
+	    rm -f src/*.o src/*.so; } && \
 	  { $(R) CMD INSTALL --no-docs --no-test-load -l "$$lib" . >"$$lib/install.log" 2>&1 || { cat "$$lib/install.log"; exit 1; }; } && \
 	  . tools/lib.sh && run_suite "$$lib" quick all "$$lib/suite.log"
 
