@@ -121,6 +121,52 @@ guessCrossings <- function(b, s) {
   b
 }
 
+# Brackets b cut beside the half-steps of a term's rounded square, where
+# its denominator w is below coarseDenominator: there the squares
+# (z - c)^2 near its crossing are subnormal and round to whole multiples
+# of the smallest double q, so its side changes only where (z - c)^2
+# passes (j + 1/2) q, j whole, near j = (w / q) log(W / alpha) on the
+# crossing's flank. Each bracket with such a term (the first, else the
+# second) is cut 2 doubles either side of those points for 4 j about
+# that estimate, and becomes the first piece whose ends' sides differ.
+halfStepCuts <- function(b, s) {
+  shape <- s$shape
+  sets <- b$at
+  dropped <- s$dropped[sets]
+  coarse1 <- s$on1[sets] & dropped != 1L & shape$w1[sets] > 0 &
+    shape$w1[sets] < coarseDenominator
+  coarse2 <- s$on2[sets] & dropped != 2L & shape$w2[sets] > 0 &
+    shape$w2[sets] < coarseDenominator
+  # w / q, a whole number below 2^26, in two exact scalings (2^1074
+  # overflows); sqrt((j + 1/2) q) is sqrt(j + 1/2) 2^-537, exactly scaled.
+  # Not at alpha 0, where the estimate is infinite.
+  estimate <- floor((either(coarse1, shape$w1[sets], shape$w2[sets]) * 2^1000) * 2^74 *
+                      log(either(coarse1, 1, shape$steps[sets]) / s$a$alpha[sets]))
+  k <- which((coarse1 | coarse2) & is.finite(estimate))
+  if (!length(k)) return(b)
+  kk <- sets[k]
+  estimate <- estimate[k]
+  centre <- either(coarse1[k], shape$c1[kk], shape$c2[kk])
+  way <- 2 * b$atLo[k] - 1
+  j <- pmax.int(rep(estimate, each = 4L) + (-1:2), 0)
+  z <- rep(centre, each = 4L) + rep(way, each = 4L) * (sqrt(j + 0.5) * 2^-537)
+  spacing <- pmax.int(2^(floor(log2(abs(z))) - 52), smallestDouble)
+  cuts <- rbind(z - 2 * spacing, z + 2 * spacing)
+  m <- length(k)
+  # ascending along each bracket: j runs outwards from the centre, so
+  # leftwards the pairs go in the other order
+  dim(cuts) <- c(8L, m)
+  cuts[, way < 0] <- cuts[c(7:8, 5:6, 3:4, 1:2), way < 0]
+  l <- b$lo[k]
+  u <- b$hi[k]
+  cuts <- pmax.int(pmin.int(c(cuts), rep(u, each = 8L)), rep(l, each = 8L))
+  differs <- sideAt(s$side, cuts, rep(kk, each = 8L)) != rep(b$atLo[k], each = 8L)
+  piece <- firstPiece(l, u, cuts, differs, 8L)
+  b$lo[k] <- piece$lo
+  b$hi[k] <- piece$hi
+  b
+}
+
 # Brackets b wider than crossingWidth, or off the grid (`offGrid`: halved
 # to neighbouring doubles), cut near both ends, at the fractions
 # endFractions of their width from lo and from hi: a crossing beside the
@@ -197,9 +243,9 @@ canonicalCrossings <- function(b, s) {
     # a bracket that Newton's point closed in on is halved from there
     wide <- which(!close[rest])
     if (length(wide)) {
-      trimmed <- endCuts(guessCrossings(bracket(part$lo[wide], part$hi[wide], part$atLo[wide], 0,
-                                                part$at[wide]), s), s$side,
-                         offGrid[rest][wide])
+      guessed <- guessCrossings(bracket(part$lo[wide], part$hi[wide], part$atLo[wide], 0,
+                                        part$at[wide]), s)
+      trimmed <- endCuts(halfStepCuts(guessed, s), s$side, offGrid[rest][wide])
       part$lo[wide] <- trimmed$lo
       part$hi[wide] <- trimmed$hi
     }

@@ -209,20 +209,27 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
          thalvings = 11),
     # bumps narrower than the grid's first step, their crossings halved to
     # neighbouring doubles: at 7.5e-129, from Newton's point at a relative
-    # tolerance (52 calls, 44 halvings before); at 1e-159, whose
-    # denominator is a few subnormal bits, so that g moves in steps and
-    # rounding puts the guess off, from the end cuts (82 calls, 74
-    # halvings); at 1e-162, where Newton's iterations are not run for the
-    # same reason (91 calls with them)
+    # tolerance (52 calls, 44 halvings before); at 1e-159 and 1e-162,
+    # beside denominators of a few subnormal bits, where the squares round
+    # to whole subnormal steps, so that g moves in steps and rounding puts
+    # the guess off: from the cuts beside the steps' half-way points (82
+    # calls and 74 halvings, then 57 and 50 from the end cuts; 59 calls
+    # and 53 halvings), and without Newton's iterations (32 calls more)
     list(args = list(0.071370185818523169, -0.35849664618886279, 1.0208773552239135e-177,
                      -7.7287649461336222e-267, -1.6971028511026392e-138, 0.00012298023688694598,
                      4426674752.2651157), calls = 30, halvings = 22, tcalls = 28, thalvings = 22),
     list(args = list(0.79806699766777456, -0.56818671988163039, 1.1773538602746239e-173,
                      0.39804591267342698, -4.8762177111288739e-163, 390.00354335926363,
-                     2038.2963508202422), calls = 60, halvings = 52, tcalls = 56, thalvings = 49),
+                     2038.2963508202422), calls = 26, halvings = 17, tcalls = 25, thalvings = 17),
     list(args = list(0.85605418984778225, -1.4754981810769523, 3.4952457768804967e-167,
                      -2.5145092513856119e+265, -5.0524761896377466e-261, 86064.345137186174,
-                     329.78117285100251), calls = 62, halvings = 55, tcalls = 58, thalvings = 53),
+                     329.78117285100251), calls = 12, halvings = 4, tcalls = 9, thalvings = 4),
+    # and one whose crossings lie a small fraction of their brackets from
+    # an end, taken by the end cuts although the brackets are narrower
+    # than crossingWidth (99 calls, 61 halvings without)
+    list(args = list(0.11300046415999532, -1.0744879415106823, -4.2507949355103905e-165,
+                     0.59614506488529651, -1.1581224982021261e-157, 0.0053347030726626403,
+                     9.9842722184776118), calls = 76, halvings = 36, tcalls = 58, thalvings = 35),
     # a crossing a few doubles from the centre of a term narrower than the
     # doubles there, whose flank point rounds onto the centre: Newton's
     # iterations are not run from it (102 calls with them)
