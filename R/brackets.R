@@ -70,9 +70,11 @@ newtonTolerance <- 2^-40
 # farLimit iterations.
 farTolerance <- 2^-48
 farLimit <- 16L
-# A denominator below this, a subnormal double, keeps fewer than 26 bits,
-# and so do the squares beside its crossing, which then moves g in steps.
-coarseDenominator <- 2^-1048
+# A denominator below this, a subnormal double, keeps fewer than 40 bits,
+# and so do the squares beside its crossing, which then moves g in steps
+# too coarse for Newton's iterations, and few enough that the step the
+# crossing takes is known to within one (halfStepCuts(), crossings.R).
+coarseDenominator <- 2^-1034
 # Up to this many brackets' Newton iterations run one by one, in scalars
 # (newtonOne(), crossings.R), where R's cost per operation, not per
 # element, dominates. Both take the same points, so a set's brackets never

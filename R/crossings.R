@@ -137,7 +137,7 @@ halfStepCuts <- function(b, s) {
     shape$w1[sets] < coarseDenominator
   coarse2 <- s$on2[sets] & dropped != 2L & shape$w2[sets] > 0 &
     shape$w2[sets] < coarseDenominator
-  # w / q, a whole number below 2^26, in two exact scalings (2^1074
+  # w / q, a whole number below 2^40, in two exact scalings (2^1074
   # overflows); sqrt((j + 1/2) q) is sqrt(j + 1/2) 2^-537, exactly scaled.
   # Not at alpha 0, where the estimate is infinite.
   estimate <- floor((either(coarse1, shape$w1[sets], shape$w2[sets]) * 2^1000) * 2^74 *

@@ -224,12 +224,17 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     list(args = list(0.85605418984778225, -1.4754981810769523, 3.4952457768804967e-167,
                      -2.5145092513856119e+265, -5.0524761896377466e-261, 86064.345137186174,
                      329.78117285100251), calls = 12, halvings = 4, tcalls = 9, thalvings = 4),
-    # and one whose crossings lie a small fraction of their brackets from
-    # an end, taken by the end cuts although the brackets are narrower
-    # than crossingWidth (99 calls, 61 halvings without)
+    # one whose denominator keeps 28 bits, still too few for Newton's
+    # iterations (99 calls, 61 halvings when only 26 counted as few); and
+    # one whose crossings lie a small fraction of their brackets from an
+    # end, taken by the end cuts although the brackets are narrower than
+    # crossingWidth (70 calls, 63 halvings without)
     list(args = list(0.11300046415999532, -1.0744879415106823, -4.2507949355103905e-165,
                      0.59614506488529651, -1.1581224982021261e-157, 0.0053347030726626403,
-                     9.9842722184776118), calls = 76, halvings = 36, tcalls = 58, thalvings = 35),
+                     9.9842722184776118), calls = 26, halvings = 17, tcalls = 25, thalvings = 17),
+    list(args = list(0.64228871674276888, -0.99392437518273791, -2.1627448782313317e-174,
+                     1.1392667323777308, -1.4494779391496603e-160, 0.10199174135676171,
+                     0.036696904274940031), calls = 42, halvings = 33, tcalls = 23, thalvings = 16),
     # a crossing a few doubles from the centre of a term narrower than the
     # doubles there, whose flank point rounds onto the centre: Newton's
     # iterations are not run from it (102 calls with them)
