@@ -237,10 +237,12 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                      0.036696904274940031), calls = 42, halvings = 33, tcalls = 23, thalvings = 16),
     # a crossing a few doubles from the centre of a term narrower than the
     # doubles there, whose flank point rounds onto the centre: Newton's
-    # iterations are not run from it (102 calls with them)
+    # iterations are not run from it (102 calls with them); threshold()'s
+    # crossing far out is iterated, the other term being wide beside its
+    # own centre (46 calls when the terms were measured against the end)
     list(args = list(1.3387729388914906e-300, -55.78016198262950098, -5.4238544974912057e-61,
                      1.4581241237964132e-245, -7.4642864985210647e+145, 3.3273378066454967e-08,
-                     938.56100434170071), calls = 72, halvings = 64, tcalls = 48, thalvings = 44),
+                     938.56100434170071), calls = 72, halvings = 64, tcalls = 14, thalvings = 10),
     # a crossing at 1.3e110 in a bracket to 4e231, beside a centre at
     # 8e231 of a term narrow beside the doubles there: the other term is
     # not, beside its own centre, so Newton's iterations run (66 calls, 62
