@@ -266,7 +266,8 @@ canonicalCrossings <- function(b, s) {
 # them, to be halved from there. The iterations are on g(z) = log(bound) -
 # log(alpha), the terms' logarithms combined so that nothing underflows,
 # from the flank point a term alone crosses at (guessCrossings()), farthest
-# along of those inside the bracket, or the midpoint, or from a shallow
+# along of those inside the bracket, or the cut rule's point (cutPoint(),
+# near 0 for a bracket [0, u] spanning many binades), or from a shallow
 # dip's bottom (nearerStart()); an iteration that leaves the bracket [l, u]
 # that g's sign keeps is replaced by its midpoint. Most crossings settle at
 # the first iteration (one term dominates there), so each iteration takes
