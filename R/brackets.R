@@ -357,6 +357,7 @@ searchInterface <- function() {
       z <- farPoint(s$shape, s$on1, s$on2, s$a, s$searched)
       list(z = z, above = sideAt(s$side, z, s$searched))
     },
-    costOf = costOf, boundHalvings = boundHalvings, checkSearchConstants = checkSearchConstants
+    logOver = logOver, costOf = costOf, boundHalvings = boundHalvings,
+    checkSearchConstants = checkSearchConstants
   )
 }

@@ -46,6 +46,17 @@ crossingRows <- function(tested, sets, side, cross) {
   list(set = owner[starts], from = from, to = to)
 }
 
+# log(weight / alpha), also where the quotient overflows (a step count of
+# 1e17 beside an alpha of 1e-295): there as log(weight) - log(alpha), so
+# that a term's reach stays finite. Elsewhere the quotient's logarithm,
+# whose bits the cuts were made with.
+logOver <- function(weight, alpha) {
+  out <- log(weight / alpha)
+  over <- which(out == Inf & alpha > 0)
+  out[over] <- log(rep_len(weight, length(out))[over]) - log(alpha[over])
+  out
+}
+
 # Brackets of crossings cut, before they are halved, at a guess. Where one
 # term dominates at a crossing, the bound crosses alpha just beyond the
 # point where that term alone does, W exp(-(z - c)^2 / w) = alpha at
@@ -67,8 +78,8 @@ guessCrossings <- function(b, s) {
   # A term whose square overflows before it reaches alpha is 0 from there
   # on: its reach stops at squareReach from its centre (a flat term's, with
   # an infinite denominator, is NaN there instead, and keeps its reach).
-  r1 <- sqrt(shape$w1[sets] * log(1 / alpha))
-  r2 <- sqrt(shape$w2[sets] * log(shape$steps[sets] / alpha))
+  r1 <- sqrt(shape$w1[sets] * logOver(1, alpha))
+  r2 <- sqrt(shape$w2[sets] * logOver(shape$steps[sets], alpha))
   over1 <- !is.na(r1) & r1 > squareReach & shape$w1[sets] < Inf
   over2 <- !is.na(r2) & r2 > squareReach & shape$w2[sets] < Inf
   r1[over1] <- squareReach
@@ -127,8 +138,8 @@ guessCrossings <- function(b, s) {
 # of the smallest double q, so its side changes only where (z - c)^2
 # passes (j + 1/2) q, j whole, near j = (w / q) log(W / alpha) on the
 # crossing's flank. Each bracket with such a term (the first, else the
-# second) is cut 2 doubles either side of those points for 4 j about
-# that estimate, and becomes the first piece whose ends' sides differ.
+# second) is cut 2 doubles (of z - c) either side of those points for 4 j
+# about that estimate, and becomes the first piece whose ends' sides differ.
 halfStepCuts <- function(b, s) {
   shape <- s$shape
   sets <- b$at
@@ -141,7 +152,7 @@ halfStepCuts <- function(b, s) {
   # overflows); sqrt((j + 1/2) q) is sqrt(j + 1/2) 2^-537, exactly scaled.
   # Not at alpha 0, where the estimate is infinite.
   estimate <- floor((either(coarse1, shape$w1[sets], shape$w2[sets]) * 2^1000) * 2^74 *
-                      log(either(coarse1, 1, shape$steps[sets]) / s$a$alpha[sets]))
+                      logOver(either(coarse1, 1, shape$steps[sets]), s$a$alpha[sets]))
   k <- which((coarse1 | coarse2) & is.finite(estimate))
   if (!length(k)) return(b)
   kk <- sets[k]
@@ -150,7 +161,11 @@ halfStepCuts <- function(b, s) {
   way <- 2 * b$atLo[k] - 1
   j <- pmax.int(rep(estimate, each = 4L) + (-1:2), 0)
   z <- rep(centre, each = 4L) + rep(way, each = 4L) * (sqrt(j + 0.5) * 2^-537)
-  spacing <- pmax.int(2^(floor(log2(abs(z))) - 52), smallestDouble)
+  # the doubles' spacing where z - c rounds: at the centre where it is the
+  # larger (a crossing at 1e-163 beside a centre at 1.7e-162 moves in
+  # steps of 16 of its own doubles)
+  spacing <- pmax.int(2^(floor(log2(pmax.int(abs(z), abs(rep(centre, each = 4L))))) - 52),
+                      smallestDouble)
   cuts <- rbind(z - 2 * spacing, z + 2 * spacing)
   m <- length(k)
   # ascending along each bracket: j runs outwards from the centre, so
@@ -299,8 +314,8 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
     # (guessCrossings()), where g falls to -Inf at once
     w1 <- shape$w1[kf]
     w2 <- shape$w2[kf]
-    reach1 <- sqrt(w1 * log(1 / alpha[pending[far]]))
-    reach2 <- sqrt(w2 * log(shape$steps[kf] / alpha[pending[far]]))
+    reach1 <- sqrt(w1 * logOver(1, alpha[pending[far]]))
+    reach2 <- sqrt(w2 * logOver(shape$steps[kf], alpha[pending[far]]))
     narrow1 <- sqrt(w1) < abs(shape$c1[kf]) * fine | w1 < coarseDenominator |
       (reach1 > squareReach & w1 < Inf)
     narrow2 <- sqrt(w2) < abs(shape$c2[kf]) * fine | w2 < coarseDenominator |
@@ -372,21 +387,70 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   # is narrower than the doubles there and its crossing a few doubles
   # out, where g jumps, which the guess's cuts take (guessCrossings())
   limit[(z == c1 & lw1 > -Inf) | (z == c2 & lw2 > -Inf)] <- 0L
-  if (length(pending) <= scalarUpTo) {
-    # one by one, where R's cost per call dominates: the same operations
-    for (i in seq_along(pending)) {
-      e <- newtonOne(z[i], l[i], u[i], way[i], c1[i], w1[i], c2[i], w2[i], lw1[i], lw2[i],
-                     level[i], size[i], tolerance[i], limit[i])
-      x[pending[i]] <- e[1L]
-      fuzz[pending[i]] <- e[3L]
-      # each iteration a side call of one point
-      if (searchCost$on) countSide(e[2L], e[2L])
+  # the iterations for brackets j of those pending, from z: list(x, fuzz)
+  settle <- function(j, z, tolerance, limit) {
+    m <- length(j)
+    if (m <= scalarUpTo) {
+      # one by one, where R's cost per call dominates: the same operations
+      e <- list(x = numeric(m), fuzz = numeric(m))
+      for (i in seq_len(m)) {
+        ji <- j[i]
+        one <- newtonOne(z[i], l[ji], u[ji], way[ji], c1[ji], w1[ji], c2[ji], w2[ji], lw1[ji],
+                         lw2[ji], level[ji], size[ji], tolerance[i], limit[i])
+        e$x[i] <- one[1L]
+        e$fuzz[i] <- one[3L]
+        # each iteration a side call of one point
+        if (searchCost$on) countSide(one[2L], one[2L])
+      }
+      e
+    } else {
+      newtonPasses(seq_len(m), z, l[j], u[j], way[j], c1[j], w1[j], c2[j], w2[j], lw1[j], lw2[j],
+                   level[j], size[j], tolerance, limit, m)
     }
-  } else {
-    e <- newtonPasses(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, tolerance,
-                      limit, n)
-    x <- e$x
-    fuzz <- e$fuzz
+  }
+  e <- settle(seq_along(pending), z, tolerance, limit)
+  x[pending] <- e$x
+  fuzz[pending] <- e$fuzz
+  # A crossing in the last grid step before hi, the tested point that ends
+  # its bracket, goes to neighbouring doubles (snapCrossings(): an edge
+  # never passes that point), as off the grid: beside a bump narrower than
+  # a few grid steps, say. Its iterations go on from x at the relative
+  # tolerance, and it is taken as off the grid from there.
+  xp <- x[pending]
+  past <- which(!offGrid[pending] & !is.na(xp) & ceiling(xp / gridStep) * gridStep > u &
+                  u < gridTop)
+  if (length(past)) {
+    xp <- xp[past]
+    tolerance[past] <- abs(xp) * farTolerance
+    again <- rep.int(farLimit, length(past))
+    again[(xp == c1[past] & lw1[past] > -Inf) | (xp == c2[past] & lw2[past] > -Inf)] <- 0L
+    e <- settle(past, xp, tolerance[past], again)
+    x[pending[past]] <- e$x
+    fuzz[pending[past]] <- e$fuzz
+    offGrid[pending[past]] <- TRUE
+    b$offGrid <- offGrid
+  }
+  # Rounding that g's own (the fuzz) does not cover, added at x: where a
+  # centre is far larger than z, d = z - c rounds to the doubles at the
+  # centre, so the bound moves in steps of their spacing (a crossing at
+  # 1e-132 beside a centre at 1e-129); and where alpha lies near the
+  # subnormals, a term's exponential rounds to a whole step of the
+  # smallest double q, so the side leaves the smooth crossing by up to
+  # q (1 + steps) / alpha in g (5e-9 beside a step count of 3e15 at alpha
+  # 3e-300). Each term's part is weighed by its share of g's slope.
+  grain <- exp((log(smallestDouble) + log1p(shape$steps[k])) - level)
+  rough <- which(!is.na(x[pending]) &
+                   (grain > 2^-60 | 2^-52 * pmax.int(abs(c1), abs(c2)) > tolerance))
+  if (length(rough)) {
+    at <- logBoundTerms(x[pending[rough]], c1[rough], w1[rough], c2[rough], w2[rough],
+                        lw1[rough], lw2[rough], level[rough])
+    t1 <- at$e1 * at$d1 / w1[rough]
+    t2 <- at$e2 * at$d2 / w2[rough]
+    spread <- (grain[rough] * at$total +
+                 (abs(t1) * (2^-52 * abs(c1[rough])) + abs(t2) * (2^-52 * abs(c2[rough])))) /
+      abs(2 * (t1 + t2))
+    spread[is.na(spread)] <- 0
+    fuzz[pending[rough]] <- fuzz[pending[rough]] + spread
   }
   # the grid step holding x, inside the bracket, its ends on either side;
   # short of gridTop, above which snapCrossings() takes no grid point

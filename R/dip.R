@@ -86,9 +86,20 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   # Last, a few doubles inside each centre: a term narrower than the
   # doubles at its centre is 0 there, and the other term, which only falls
   # towards it, lowest; h's searches cannot see such a term, whatever its
-  # spread's magnitude.
-  firstBelow(c(guess, ca * 0.5 + cb * 0.5, ca + abs(ca) * nearCentre, cb - abs(cb) * nearCentre),
-             rep.int(seq_len(np), 4L))
+  # spread's magnitude. And 0, where it lies between the centres: f rises
+  # right of ca to its first maximum, so where 0 tests at most alpha that
+  # maximum lies left of 0, which is never tested, and right of 0 the bound
+  # crosses alpha once before cb; the searches below would find a point
+  # only after tens of halvings beside a narrow cb. Then, where cb lies
+  # binades beyond |ca|, the geometric mean of the two (right of 0, where
+  # points are tested): a dip that spans binades, which the points above
+  # all miss.
+  geometric <- rep.int(NA_real_, np)
+  apart <- which(cutsWide(abs(ca), cb, smallestDouble))
+  geometric[apart] <- wideCuts(abs(ca[apart]), cb[apart], rep.int(smallestDouble, length(apart)))
+  firstBelow(c(guess, ca * 0.5 + cb * 0.5, ca + abs(ca) * nearCentre, cb - abs(cb) * nearCentre,
+               numeric(np), geometric),
+             rep.int(seq_len(np), 6L))
   pending <- which(is.na(out))
   if (!length(pending)) return(out)
   # Where the bound tests above alpha all over [ca, cb], cut into

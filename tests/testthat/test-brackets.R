@@ -228,28 +228,68 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     # iterations (99 calls, 61 halvings when only 26 counted as few); and
     # one whose crossings lie a small fraction of their brackets from an
     # end, taken by the end cuts although the brackets are narrower than
-    # crossingWidth (70 calls, 63 halvings without)
+    # crossingWidth (70 calls, 63 halvings without; 39 and 31 before the
+    # half-step cuts took the spacing at the centre)
     list(args = list(0.11300046415999532, -1.0744879415106823, -4.2507949355103905e-165,
                      0.59614506488529651, -1.1581224982021261e-157, 0.0053347030726626403,
                      9.9842722184776118), calls = 26, halvings = 17, tcalls = 25, thalvings = 17),
     list(args = list(0.64228871674276888, -0.99392437518273791, -2.1627448782313317e-174,
                      1.1392667323777308, -1.4494779391496603e-160, 0.10199174135676171,
-                     0.036696904274940031), calls = 42, halvings = 33, tcalls = 23, thalvings = 16),
+                     0.036696904274940031), calls = 28, halvings = 20, tcalls = 23, thalvings = 16),
     # a crossing a few doubles from the centre of a term narrower than the
     # doubles there, whose flank point rounds onto the centre: Newton's
     # iterations are not run from it (102 calls with them); threshold()'s
     # crossing far out is iterated, the other term being wide beside its
-    # own centre (46 calls when the terms were measured against the end)
+    # own centre (46 calls when the terms were measured against the end);
+    # the crossing at 7e148, whose step count over alpha overflows, halved
+    # from the bracket's ends while its flank point was infinite (70 calls)
     list(args = list(1.3387729388914906e-300, -55.78016198262950098, -5.4238544974912057e-61,
                      1.4581241237964132e-245, -7.4642864985210647e+145, 3.3273378066454967e-08,
-                     938.56100434170071), calls = 72, halvings = 64, tcalls = 14, thalvings = 10),
+                     938.56100434170071), calls = 18, halvings = 10, tcalls = 14, thalvings = 10),
     # a crossing at 1.3e110 in a bracket to 4e231, beside a centre at
     # 8e231 of a term narrow beside the doubles there: the other term is
     # not, beside its own centre, so Newton's iterations run (66 calls, 62
     # halvings when the terms were measured against the bracket's end)
     list(args = list(0.3651666350197047, -0.0010122718552870006, 1.1927690723967878e+46,
                      8.0174426592092567e+231, 9.3189163286365337e+116, 3.2330088826448485e-07,
-                     6.590486880885089e-08), calls = 14, halvings = 9, tcalls = 5, thalvings = 2)
+                     6.590486880885089e-08), calls = 14, halvings = 9, tcalls = 5, thalvings = 2),
+    # of 198,000 more draws (magnitudes up to 1e300, a third at 1e-180 to
+    # 1e-150): dips the first points missed, found by the search for h's
+    # zeros after 60 to 120 halvings: across 0, where 0 tests below alpha
+    # beside a narrow right centre (108 calls); spanning binades, taken at
+    # the centres' geometric mean (119 calls), also across 0 (138)
+    list(args = list(2.0052876430622462e-263, -0.19607600058744568, -1.6114887069480473e-17,
+                     1.5215891620158966e-315, 1.7746562554133245e+68, 0.0557842177695183,
+                     254.37574167161631), calls = 18, halvings = 10, tcalls = 12, thalvings = 8),
+    list(args = list(0.84540354297496378, 0.00025489264267773807, 3.1943601321405346e+79,
+                     3.5344979396117629e-45, -1.0158643495123412e+93, 149596.44922142723,
+                     181.58864094921881), calls = 22, halvings = 10, tcalls = 13, thalvings = 10),
+    list(args = list(0.79942990583367646, -1.1471375218185866, -6.6668195632201223e+99,
+                     2.5062444035079907e-90, -1.6551102071423316e+133, 33912.245882935145,
+                     0.099284918649923157), calls = 20, halvings = 10, tcalls = 12, thalvings = 9),
+    # a step count over alpha that overflows (7e16 over 6e-296), whose
+    # flank point was infinite (69 calls); at alpha 3e-300, a term's
+    # exponential a few subnormal steps, which moves the side from Newton's
+    # point by 5e-9 in g (67 calls); a crossing in the grid step before its
+    # bump's centre, iterated on to neighbouring doubles (59); one at
+    # 1e-132 beside a centre at 1e-129, where z - c rounds in steps of
+    # 2000 of its doubles (52); and half-step cuts at the spacing of the
+    # centre's doubles (46)
+    list(args = list(6.3806995839092032e-296, -1264.1939279885346, -7.4725691435550727e-151,
+                     -8.999407187295549e-184, 3.004394153390158e-266, 7.5721576540647887e-07,
+                     52951571763.831154), calls = 9, halvings = 2, tcalls = 6, thalvings = 2),
+    list(args = list(2.7614016211830313e-300, -1.4563785448401334e-05, -1.501938697468354e+83,
+                     2.1728329385247457e-287, -4.4404306893488231e+23, 8.3285209268165838e-08,
+                     278649989.64168113), calls = 23, halvings = 20, tcalls = 25, thalvings = 20),
+    list(args = list(0.56669324194081128, -0.40173722045292803, 1.3632591674003598e-167,
+                     0.43651351572298897, -3.6988863269217057e-15, 0.087000318752378944,
+                     88139435.78380914), calls = 32, halvings = 23, tcalls = 30, thalvings = 23),
+    list(args = list(0.36850254540331662, -0.084138513128387646, -1.9264343537596208e-173,
+                     0.91471894083411387, -3.4576340905321675e-129, 0.17404765142905279,
+                     0.28261931601999218), calls = 36, halvings = 28, tcalls = 29, thalvings = 23),
+    list(args = list(0.82137232064269483, -1.3238317920060763, -3.5818088367378397e-167,
+                     0.33310455232856506, -3.7507403267638834e-163, 4.4720411484071301,
+                     0.10762669621238198), calls = 28, halvings = 20, tcalls = 24, thalvings = 17)
   )
   for (case in cases) {
     got <- cost(exceedanceIntervals, case$args)
@@ -365,6 +405,18 @@ test_that("the far point tests at most alpha, where both terms reach it together
   far <- searchParts$farPoints(as.list(cases))
   expect_false(anyNA(far$z))
   expect_identical(far$above, logical(nrow(cases)))
+})
+
+test_that("a term's reach stays finite where its weight over alpha overflows", {
+  weight <- c(1, 7e16, 7e16, 1, 3, 1)
+  alpha <- c(0.05, 6e-296, 1e-300, 4e-324, 0, 1)
+  got <- searchParts$logOver(weight, alpha)
+  over <- weight / alpha == Inf & alpha > 0
+  expect_identical(which(over), 2:4)
+  expect_identical(got[over], log(weight[over]) - log(alpha[over]))
+  # elsewhere the quotient's own logarithm, bit for bit; alpha 0 stays Inf
+  expect_identical(got[!over], log(weight[!over] / alpha[!over]))
+  expect_identical(got[5], Inf)
 })
 
 test_that("each point is tested once: a centre at 0 is not tested again", {
