@@ -370,6 +370,14 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   # the terms' logarithms' sizes, which g's rounding scales with
   # (lw1 is 0 or -Inf, lw2 log(steps) >= 0 or -Inf)
   size <- 4 * pmax.int(lw2, 0) + abs(level) + 2
+  # and beside a denominator w near the subnormals, a square (z - c)^2
+  # rounds to a subnormal step, moving its term's logarithm by up to q / w
+  # (5e-14 at w = 5e-311), which counts by the term's share of the bound
+  # (where above 2^-60: elsewhere it is lost in g's own rounding)
+  square1 <- smallestDouble / w1
+  square2 <- smallestDouble / w2
+  square1[!(w1 > 0 & square1 > 2^-60)] <- 0
+  square2[!(w2 > 0 & square2 > 2^-60)] <- 0
   # off the grid, a tolerance relative to the start's magnitude (above
   # gridTop, at least newtonTolerance), in fewer iterations: where they do
   # not settle soon (a crossing where a square overflows, say), halving
@@ -396,7 +404,8 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
       for (i in seq_len(m)) {
         ji <- j[i]
         one <- newtonOne(z[i], l[ji], u[ji], way[ji], c1[ji], w1[ji], c2[ji], w2[ji], lw1[ji],
-                         lw2[ji], level[ji], size[ji], tolerance[i], limit[i])
+                         lw2[ji], level[ji], size[ji], square1[ji], square2[ji], tolerance[i],
+                         limit[i])
         e$x[i] <- one[1L]
         e$fuzz[i] <- one[3L]
         # each iteration a side call of one point
@@ -405,7 +414,7 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
       e
     } else {
       newtonPasses(seq_len(m), z, l[j], u[j], way[j], c1[j], w1[j], c2[j], w2[j], lw1[j], lw2[j],
-                   level[j], size[j], tolerance, limit, m)
+                   level[j], size[j], square1[j], square2[j], tolerance, limit, m)
     }
   }
   e <- settle(seq_along(pending), z, tolerance, limit)
@@ -564,12 +573,14 @@ snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
 # settled point, fuzz how far rounding may move it (0 where an iteration
 # settled it, NA where unsettled).
 # A point settles once an iteration moves it less than newtonTolerance, or
-# where g is 0 within its rounding (size scaled by 2^-50): there its next
+# where g is 0 within its rounding (size scaled by 2^-50, and each term's
+# subnormal square, square1 and square2, by its share): there its next
 # steps are rounding's noise.
-newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, tolerance,
-                         limit, n) {
+newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, square1,
+                         square2, tolerance, limit, n) {
   x <- rep.int(NA_real_, n)
   fuzz <- x
+  squares <- any(square1 > 0 | square2 > 0)
   for (i in seq_len(newtonLimit)) {
     if (searchCost$on) countSide(1, length(z))
     at <- logBoundTerms(z, c1, w1, c2, w2, lw1, lw2, level)
@@ -589,6 +600,7 @@ newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level,
     slope <- 2 * (e1 * d1 / w1 + e2 * d2 / w2)
     nz <- z + g * total / slope
     noise <- 2^-50 * (size + 3 * abs(m))
+    if (squares) noise <- noise + (square1 * e1 + square2 * e2) / total
     # settled before the bracket is asked: an iteration onto an end of it is fine
     # (a limit of 0 takes no iteration, as newtonOne() takes none)
     moved <- !is.na(nz) & abs(nz - z) <= tolerance & limit >= i
@@ -616,6 +628,8 @@ newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level,
     lw2 <- lw2[keep]
     level <- level[keep]
     size <- size[keep]
+    square1 <- square1[keep]
+    square2 <- square2[keep]
     tolerance <- tolerance[keep]
     limit <- limit[keep]
   }
@@ -626,7 +640,9 @@ newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level,
 # same operands, so the same point (test-brackets.R holds the two to each
 # other): c(point, iterations, fuzz), point and fuzz NA where the
 # iterations do not settle. Change both together.
-newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, tolerance, limit) {
+newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, square1, square2,
+                      tolerance, limit) {
+  squares <- square1 > 0 || square2 > 0
   for (i in seq_len(limit)) {
     d1 <- z - c1
     d2 <- z - c2
@@ -646,6 +662,7 @@ newtonOne <- function(z, l, u, way, c1, w1, c2, w2, lw1, lw2, level, size, toler
     nz <- z + g * total / slope
     if (!is.na(nz) && abs(nz - z) <= tolerance) return(c(nz, i, 0))
     noise <- 2^-50 * (size + 3 * abs(m))
+    if (squares) noise <- noise + (square1 * e1 + square2 * e2) / total
     if (!is.na(g) && abs(g) <= noise) return(c(z, i, noise * total / abs(slope)))
     if (is.na(nz) || !(nz >= l && nz <= u)) nz <- (u - l) * 0.5 + l
     z <- nz

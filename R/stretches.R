@@ -281,11 +281,11 @@ nanSide <- function(centre, w) list(kind = "nan", centre = centre, w = w)
 # cut, before they are halved, around where the edge must lie: a spike's
 # square underflows to 0 within spikeReach of its centre, a flat term's
 # overflows past flatReach. Points a fraction guessNear of the guess
-# short of it and beyond it are tested, and the bracket becomes the first
-# of the three pieces they cut whose ends' sides differ: the edge is the
-# one change of side in the bracket, so it stays inside whatever the
-# guess is worth, and every bracket of it narrows to the same neighbouring
-# doubles.
+# short of it and beyond it, and its neighbouring doubles, are tested, and
+# the bracket becomes the first of the pieces they cut whose ends' sides
+# differ: the edge is the one change of side in the bracket, so it stays
+# inside whatever the guess is worth, and every bracket of it narrows to
+# the same neighbouring doubles.
 guessNaNEdges <- function(b, centre, w, side) {
   k <- b$at
   reach <- either(w[k] == 0, spikeReach, flatReach)
@@ -298,18 +298,15 @@ guessNaNEdges <- function(b, centre, w, side) {
   g <- g[guessed]
   l <- b$lo[guessed]
   u <- b$hi[guessed]
-  m <- length(guessed)
-  cuts <- pmax.int(pmin.int(c(g - abs(g) * guessNear, g + abs(g) * guessNear), rep.int(u, 2L)),
-                   rep.int(l, 2L))
-  differs <- sideAt(side, cuts, rep.int(k[guessed], 2L)) != rep.int(b$atLo[guessed], 2L)
-  first <- differs[seq_len(m)]
-  second <- !first & differs[m + seq_len(m)]
-  u[first] <- cuts[seq_len(m)][first]
-  l[!first] <- cuts[seq_len(m)][!first]
-  u[second] <- cuts[m + seq_len(m)][second]
-  l[!first & !second] <- cuts[m + seq_len(m)][!first & !second]
-  b$lo[guessed] <- l
-  b$hi[guessed] <- u
+  # and the guess's neighbouring doubles, ascending: a spike narrower than
+  # the doubles at its centre is NaN there alone, its edges those doubles
+  spacing <- pmax.int(2^(floor(log2(abs(g))) - 52), smallestDouble)
+  cuts <- rbind(g - abs(g) * guessNear, g - spacing, g + spacing, g + abs(g) * guessNear)
+  cuts <- pmax.int(pmin.int(c(cuts), rep(u, each = 4L)), rep(l, each = 4L))
+  differs <- sideAt(side, cuts, rep(k[guessed], each = 4L)) != rep(b$atLo[guessed], each = 4L)
+  piece <- firstPiece(l, u, cuts, differs, 4L)
+  b$lo[guessed] <- piece$lo
+  b$hi[guessed] <- piece$hi
   b
 }
 

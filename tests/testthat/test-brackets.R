@@ -128,10 +128,11 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     list(args = utils::modifyList(worked, list(shift = 3.8214495776237549, drift = 0)),
          calls = 65, halvings = 20, tcalls = 4, thalvings = 2),
     # a spike beside a flat term at alpha = 1, whose NaN edges go to
-    # neighbouring doubles from their guesses (248 calls without them), and
-    # a term narrower than the doubles at its centre
-    list(args = list(1, 0, 1e160, 3, -1e160, 1, 1), calls = 32, halvings = 28, tcalls = 32,
-         thalvings = 28),
+    # neighbouring doubles from their guesses (248 calls without them, 29
+    # before the cuts at the guess's neighbouring doubles), and a term
+    # narrower than the doubles at its centre
+    list(args = list(1, 0, 1e160, 3, -1e160, 1, 1), calls = 7, halvings = 3, tcalls = 7,
+         thalvings = 3),
     list(args = list(1e-5, 0, 1e-20, 2, 0.5, 1, 1), calls = 25, halvings = 5, tcalls = 8,
          thalvings = 2),
     # the costliest of 6,000 hostile draws (ordinary, extreme, spikes, and
@@ -217,10 +218,10 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     # and 53 halvings), and without Newton's iterations (32 calls more)
     list(args = list(0.071370185818523169, -0.35849664618886279, 1.0208773552239135e-177,
                      -7.7287649461336222e-267, -1.6971028511026392e-138, 0.00012298023688694598,
-                     4426674752.2651157), calls = 30, halvings = 22, tcalls = 28, thalvings = 22),
+                     4426674752.2651157), calls = 17, halvings = 9, tcalls = 15, thalvings = 9),
     list(args = list(0.79806699766777456, -0.56818671988163039, 1.1773538602746239e-173,
                      0.39804591267342698, -4.8762177111288739e-163, 390.00354335926363,
-                     2038.2963508202422), calls = 26, halvings = 17, tcalls = 25, thalvings = 17),
+                     2038.2963508202422), calls = 13, halvings = 5, tcalls = 11, thalvings = 4),
     list(args = list(0.85605418984778225, -1.4754981810769523, 3.4952457768804967e-167,
                      -2.5145092513856119e+265, -5.0524761896377466e-261, 86064.345137186174,
                      329.78117285100251), calls = 12, halvings = 4, tcalls = 9, thalvings = 4),
@@ -232,10 +233,10 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
     # half-step cuts took the spacing at the centre)
     list(args = list(0.11300046415999532, -1.0744879415106823, -4.2507949355103905e-165,
                      0.59614506488529651, -1.1581224982021261e-157, 0.0053347030726626403,
-                     9.9842722184776118), calls = 26, halvings = 17, tcalls = 25, thalvings = 17),
+                     9.9842722184776118), calls = 12, halvings = 4, tcalls = 11, thalvings = 4),
     list(args = list(0.64228871674276888, -0.99392437518273791, -2.1627448782313317e-174,
                      1.1392667323777308, -1.4494779391496603e-160, 0.10199174135676171,
-                     0.036696904274940031), calls = 28, halvings = 20, tcalls = 23, thalvings = 16),
+                     0.036696904274940031), calls = 16, halvings = 8, tcalls = 11, thalvings = 4),
     # a crossing a few doubles from the centre of a term narrower than the
     # doubles there, whose flank point rounds onto the centre: Newton's
     # iterations are not run from it (102 calls with them); threshold()'s
@@ -283,13 +284,24 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                      278649989.64168113), calls = 23, halvings = 20, tcalls = 25, thalvings = 20),
     list(args = list(0.56669324194081128, -0.40173722045292803, 1.3632591674003598e-167,
                      0.43651351572298897, -3.6988863269217057e-15, 0.087000318752378944,
-                     88139435.78380914), calls = 32, halvings = 23, tcalls = 30, thalvings = 23),
+                     88139435.78380914), calls = 19, halvings = 10, tcalls = 17, thalvings = 10),
     list(args = list(0.36850254540331662, -0.084138513128387646, -1.9264343537596208e-173,
                      0.91471894083411387, -3.4576340905321675e-129, 0.17404765142905279,
-                     0.28261931601999218), calls = 36, halvings = 28, tcalls = 29, thalvings = 23),
+                     0.28261931601999218), calls = 23, halvings = 15, tcalls = 16, thalvings = 10),
     list(args = list(0.82137232064269483, -1.3238317920060763, -3.5818088367378397e-167,
                      0.33310455232856506, -3.7507403267638834e-163, 4.4720411484071301,
-                     0.10762669621238198), calls = 28, halvings = 20, tcalls = 24, thalvings = 17)
+                     0.10762669621238198), calls = 15, halvings = 7, tcalls = 11, thalvings = 4),
+    # beside a denominator of 43 bits at 4.6e-157, where the squares round
+    # to subnormal steps, Newton's iterations in that noise until their
+    # limit (65 calls), settled once it counts in g's rounding; but only by
+    # the term's share: a term of 48 subnormal steps 0.7 away, 0 at the
+    # crossing, once made every iteration settle at once (68 calls)
+    list(args = list(0.77594228368252516, -0.73519174317426605, -1.4621362889529496e-166,
+                     0.21492525624754449, -4.5811957194329547e-157, 2.0990859852297965,
+                     9.2558930892116429), calls = 25, halvings = 17, tcalls = 21, thalvings = 15),
+    list(args = list(0.60147888120263815, 0.8399251594669540077, 1.0246555046642597e-163,
+                     0.0925195220980573330, 5.4632031579701442e-147, 105.466834121823140435,
+                     0.0024426896534568469), calls = 22, halvings = 17, tcalls = 22, thalvings = 17)
   )
   for (case in cases) {
     got <- cost(exceedanceIntervals, case$args)
