@@ -133,7 +133,7 @@ guessCrossings <- function(b, s) {
 }
 
 # Brackets b cut beside the half-steps of a term's rounded square, where
-# its denominator w is below coarseDenominator: there the squares
+# its denominator w is subnormal: there the squares
 # (z - c)^2 near its crossing are subnormal and round to whole multiples
 # of the smallest double q, so its side changes only where (z - c)^2
 # passes (j + 1/2) q, j whole, near j = (w / q) log(W / alpha) on the
@@ -145,15 +145,16 @@ halfStepCuts <- function(b, s) {
   sets <- b$at
   dropped <- s$dropped[sets]
   coarse1 <- s$on1[sets] & dropped != 1L & shape$w1[sets] > 0 &
-    shape$w1[sets] < coarseDenominator
+    shape$w1[sets] < .Machine$double.xmin
   coarse2 <- s$on2[sets] & dropped != 2L & shape$w2[sets] > 0 &
-    shape$w2[sets] < coarseDenominator
-  # w / q, a whole number below 2^40, in two exact scalings (2^1074
+    shape$w2[sets] < .Machine$double.xmin
+  # w / q, a whole number below 2^52, in two exact scalings (2^1074
   # overflows); sqrt((j + 1/2) q) is sqrt(j + 1/2) 2^-537, exactly scaled.
-  # Not at alpha 0, where the estimate is infinite.
+  # Not at alpha 0, where the estimate is infinite, nor where j is too
+  # large for j - 1 and j + 2 to differ from it.
   estimate <- floor((either(coarse1, shape$w1[sets], shape$w2[sets]) * 2^1000) * 2^74 *
                       logOver(either(coarse1, 1, shape$steps[sets]), s$a$alpha[sets]))
-  k <- which((coarse1 | coarse2) & is.finite(estimate))
+  k <- which((coarse1 | coarse2) & estimate < 2^50)
   if (!length(k)) return(b)
   kk <- sets[k]
   estimate <- estimate[k]
@@ -255,12 +256,19 @@ canonicalCrossings <- function(b, s) {
   if (!all(settled)) {
     rest <- which(!settled)
     part <- bracket(b$lo[rest], b$hi[rest], b$atLo[rest], 0, b$at[rest])
-    # a bracket that Newton's point closed in on is halved from there
+    # a bracket that Newton's point closed in on is halved from there,
+    # once cut at a subnormal square's half-steps, as every bracket is
     wide <- which(!close[rest])
     if (length(wide)) {
       guessed <- guessCrossings(bracket(part$lo[wide], part$hi[wide], part$atLo[wide], 0,
                                         part$at[wide]), s)
-      trimmed <- endCuts(halfStepCuts(guessed, s), s$side, offGrid[rest][wide])
+      part$lo[wide] <- guessed$lo
+      part$hi[wide] <- guessed$hi
+    }
+    part <- halfStepCuts(part, s)
+    if (length(wide)) {
+      trimmed <- endCuts(bracket(part$lo[wide], part$hi[wide], part$atLo[wide], 0, part$at[wide]),
+                         s$side, offGrid[rest][wide])
       part$lo[wide] <- trimmed$lo
       part$hi[wide] <- trimmed$hi
     }

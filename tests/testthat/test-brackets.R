@@ -293,12 +293,13 @@ test_that("the searches' cost is counted, and bounded on the known and the harde
                      0.10762669621238198), calls = 15, halvings = 7, tcalls = 11, thalvings = 4),
     # beside a denominator of 43 bits at 4.6e-157, where the squares round
     # to subnormal steps, Newton's iterations in that noise until their
-    # limit (65 calls), settled once it counts in g's rounding; but only by
+    # limit (65 calls), settled once it counts in g's rounding, and the
+    # brackets cut at the half-steps (36 calls before); but only by
     # the term's share: a term of 48 subnormal steps 0.7 away, 0 at the
     # crossing, once made every iteration settle at once (68 calls)
     list(args = list(0.77594228368252516, -0.73519174317426605, -1.4621362889529496e-166,
                      0.21492525624754449, -4.5811957194329547e-157, 2.0990859852297965,
-                     9.2558930892116429), calls = 25, halvings = 17, tcalls = 21, thalvings = 15),
+                     9.2558930892116429), calls = 14, halvings = 5, tcalls = 11, thalvings = 4),
     list(args = list(0.60147888120263815, 0.8399251594669540077, 1.0246555046642597e-163,
                      0.0925195220980573330, 5.4632031579701442e-147, 105.466834121823140435,
                      0.0024426896534568469), calls = 22, halvings = 17, tcalls = 22, thalvings = 17)
