@@ -56,6 +56,13 @@ leastMargin <- 2^-48
 hRounding <- 2^-48
 # The largest distance from a centre whose square is finite.
 squareReach <- sqrt(.Machine$double.xmax)
+# Newton's iterations count a subnormal square's step q / w beside a
+# denominator w below squareFloor (a step above 2^-60 of the logarithm),
+# and the subnormal grain of a term's exponential where alpha over the
+# step count lies below exp(grainLevel) (a grain above 2^-60 in g, log1p()
+# being at most log(2) above the larger of 0 and log(steps)).
+squareFloor <- 2^-1014
+grainLevel <- log(2^-1074) + 59 * log(2)
 # A dip whose bottom lies within this of alpha in the bound's logarithm
 # is shallow: Newton's iterations beside it may start from the bottom.
 shallowDip <- -0.25

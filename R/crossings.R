@@ -52,8 +52,8 @@ crossingRows <- function(tested, sets, side, cross) {
 # whose bits the cuts were made with.
 logOver <- function(weight, alpha) {
   out <- log(weight / alpha)
-  over <- which(out == Inf & alpha > 0)
-  out[over] <- log(rep_len(weight, length(out))[over]) - log(alpha[over])
+  over <- !is.na(out) & out == Inf & alpha > 0
+  if (any(over)) out[over] <- log(rep_len(weight, length(out))[over]) - log(alpha[over])
   out
 }
 
@@ -304,7 +304,9 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   b$close <- logical(n)
   sets <- b$at
   alpha <- s$a$alpha[sets]
-  pending <- which(alpha > 0)
+  # (which() costs the one-set path two closure calls, all() none)
+  searched <- alpha > 0
+  pending <- if (!anyNA(searched) && all(searched)) seq_len(n) else which(searched)
   # Off the grid, such a crossing goes to neighbouring doubles
   # (snapCrossings()): there the iterations take a tolerance relative to
   # the start, and are not run where both terms are narrow beside the
@@ -367,9 +369,8 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   # the crossing lies beyond the flank points inside it
   f1[!(f1 >= l & f1 <= u)] <- NA
   f2[!(f2 >= l & f2 <= u)] <- NA
-  z <- if (all(atLo)) pmax.int(f1, f2, na.rm = TRUE) else {
-    either(atLo, pmax.int(f1, f2, na.rm = TRUE), pmin.int(f1, f2, na.rm = TRUE))
-  }
+  # (along the crossing's way, negated leftwards: one call for both ways)
+  z <- way * pmax.int(way * f1, way * f2, na.rm = TRUE)
   away <- is.na(z) | !(z >= l & z <= u)
   if (any(away)) z[away] <- cutPoint(l[away], u[away], smallestDouble)
   z <- nearerStart(z, l, u, atLo, c1, w1, c2, w2, lw1, lw2, level)
@@ -377,23 +378,29 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   fuzz <- x
   # the terms' logarithms' sizes, which g's rounding scales with
   # (lw1 is 0 or -Inf, lw2 log(steps) >= 0 or -Inf)
-  size <- 4 * pmax.int(lw2, 0) + abs(level) + 2
+  weight2 <- pmax.int(lw2, 0)
+  size <- 4 * weight2 + abs(level) + 2
   # and beside a denominator w near the subnormals, a square (z - c)^2
   # rounds to a subnormal step, moving its term's logarithm by up to q / w
   # (5e-14 at w = 5e-311), which counts by the term's share of the bound
-  # (where above 2^-60: elsewhere it is lost in g's own rounding)
-  square1 <- smallestDouble / w1
-  square2 <- smallestDouble / w2
-  square1[!(w1 > 0 & square1 > 2^-60)] <- 0
-  square2[!(w2 > 0 & square2 > 2^-60)] <- 0
+  # (where above 2^-60: elsewhere it is lost in g's own rounding); 0, the
+  # scalar, where no denominator is near
+  square1 <- square2 <- 0
+  squares <- any(w1 < squareFloor, w2 < squareFloor, na.rm = TRUE)
+  if (squares) {
+    square1 <- smallestDouble / w1
+    square2 <- smallestDouble / w2
+    square1[!(w1 > 0 & w1 < squareFloor)] <- 0
+    square2[!(w2 > 0 & w2 < squareFloor)] <- 0
+  }
   # off the grid, a tolerance relative to the start's magnitude (above
   # gridTop, at least newtonTolerance), in fewer iterations: where they do
   # not settle soon (a crossing where a square overflows, say), halving
   # takes the bracket
   tolerance <- rep.int(newtonTolerance, length(z))
   limit <- rep.int(newtonLimit, length(z))
-  far <- which(offGrid[pending])
-  if (length(far)) {
+  if (any(offGrid[pending])) {
+    far <- which(offGrid[pending])
     tolerance[far] <- abs(z[far]) * farTolerance
     high <- far[u[far] >= gridTop]
     tolerance[high] <- pmax.int(tolerance[high], newtonTolerance)
@@ -408,21 +415,22 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
     m <- length(j)
     if (m <= scalarUpTo) {
       # one by one, where R's cost per call dominates: the same operations
-      e <- list(x = numeric(m), fuzz = numeric(m))
+      x <- fuzz <- numeric(m)
       for (i in seq_len(m)) {
         ji <- j[i]
         one <- newtonOne(z[i], l[ji], u[ji], way[ji], c1[ji], w1[ji], c2[ji], w2[ji], lw1[ji],
-                         lw2[ji], level[ji], size[ji], square1[ji], square2[ji], tolerance[i],
-                         limit[i])
-        e$x[i] <- one[1L]
-        e$fuzz[i] <- one[3L]
+                         lw2[ji], level[ji], size[ji], if (squares) square1[ji] else 0,
+                         if (squares) square2[ji] else 0, tolerance[i], limit[i])
+        x[i] <- one[1L]
+        fuzz[i] <- one[3L]
         # each iteration a side call of one point
         if (searchCost$on) countSide(one[2L], one[2L])
       }
-      e
+      list(x = x, fuzz = fuzz)
     } else {
       newtonPasses(seq_len(m), z, l[j], u[j], way[j], c1[j], w1[j], c2[j], w2[j], lw1[j], lw2[j],
-                   level[j], size[j], square1[j], square2[j], tolerance, limit, m)
+                   level[j], size[j], if (squares) square1[j] else 0,
+                   if (squares) square2[j] else 0, tolerance, limit, m)
     }
   }
   e <- settle(seq_along(pending), z, tolerance, limit)
@@ -433,9 +441,9 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   # never passes that point), as off the grid: beside a bump narrower than
   # a few grid steps, say. Its iterations go on from x at the relative
   # tolerance, and it is taken as off the grid from there.
-  xp <- x[pending]
-  past <- which(!offGrid[pending] & !is.na(xp) & ceiling(xp / gridStep) * gridStep > u &
-                  u < gridTop)
+  xp <- e$x
+  past <- ceiling(xp / gridStep) * gridStep > u
+  past <- if (any(past, na.rm = TRUE)) which(past & !offGrid[pending] & u < gridTop) else integer(0)
   if (length(past)) {
     xp <- xp[past]
     tolerance[past] <- abs(xp) * farTolerance
@@ -454,16 +462,17 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   # subnormals, a term's exponential rounds to a whole step of the
   # smallest double q, so the side leaves the smooth crossing by up to
   # q (1 + steps) / alpha in g (5e-9 beside a step count of 3e15 at alpha
-  # 3e-300). Each term's part is weighed by its share of g's slope.
-  grain <- exp((log(smallestDouble) + log1p(shape$steps[k])) - level)
-  rough <- which(!is.na(x[pending]) &
-                   (grain > 2^-60 | 2^-52 * pmax.int(abs(c1), abs(c2)) > tolerance))
+  # 3e-300). Each term's part is weighed by its share of g's slope; first
+  # asked cheaply, since few brackets have either.
+  rough <- level - weight2 < grainLevel | (abs(c1) + abs(c2)) * 2^-52 > tolerance
+  rough <- if (any(rough, na.rm = TRUE)) which(rough & !is.na(x[pending])) else integer(0)
   if (length(rough)) {
+    grain <- exp((log(smallestDouble) + log1p(shape$steps[k][rough])) - level[rough])
     at <- logBoundTerms(x[pending[rough]], c1[rough], w1[rough], c2[rough], w2[rough],
                         lw1[rough], lw2[rough], level[rough])
     t1 <- at$e1 * at$d1 / w1[rough]
     t2 <- at$e2 * at$d2 / w2[rough]
-    spread <- (grain[rough] * at$total +
+    spread <- (grain * at$total +
                  (abs(t1) * (2^-52 * abs(c1[rough])) + abs(t2) * (2^-52 * abs(c2[rough])))) /
       abs(2 * (t1 + t2))
     spread[is.na(spread)] <- 0
@@ -474,12 +483,13 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   top <- ceiling(x / gridStep) * gridStep
   below <- top - gridStep
   onGrid <- !is.na(top) & below >= b$lo & top <= b$hi & top < gridTop - 1
-  tried <- which(onGrid)
+  tried <- if (all(onGrid)) seq_len(n) else which(onGrid)
   held <- logical(0)
   if (length(tried)) {
     nt <- length(tried)
     sides <- sideAt(s$side, c(below[tried], top[tried]), c(sets[tried], sets[tried]))
-    held <- sides[seq_len(nt)] == b$atLo[tried] & sides[nt + seq_len(nt)] != b$atLo[tried]
+    first <- seq_len(nt)
+    held <- sides[first] == b$atLo[tried] & sides[nt + first] != b$atLo[tried]
     hold <- tried[held]
     b$lo[hold] <- below[hold]
     b$hi[hold] <- top[hold]
@@ -490,7 +500,8 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
   # either side of x beyond rounding's reach and the tolerance: the bracket
   # becomes the first piece of the grid step's ends and these points whose
   # ends' sides differ, close to x where it lies between them.
-  miss <- c(tried[!held], which(!is.na(x) & offGrid & x >= b$lo & x <= b$hi))
+  miss <- tried[!held]
+  if (any(offGrid)) miss <- c(miss, which(!is.na(x) & offGrid & x >= b$lo & x <= b$hi))
   if (!length(miss)) return(b)
   nm <- length(miss)
   lo <- b$lo[miss]
@@ -588,7 +599,8 @@ newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level,
                          square2, tolerance, limit, n) {
   x <- rep.int(NA_real_, n)
   fuzz <- x
-  squares <- any(square1 > 0 | square2 > 0)
+  # (square1 and square2 the scalar 0 where no denominator is near)
+  squares <- length(square1) == length(z)
   for (i in seq_len(newtonLimit)) {
     if (searchCost$on) countSide(1, length(z))
     at <- logBoundTerms(z, c1, w1, c2, w2, lw1, lw2, level)
@@ -636,8 +648,10 @@ newtonPasses <- function(pending, z, l, u, way, c1, w1, c2, w2, lw1, lw2, level,
     lw2 <- lw2[keep]
     level <- level[keep]
     size <- size[keep]
-    square1 <- square1[keep]
-    square2 <- square2[keep]
+    if (squares) {
+      square1 <- square1[keep]
+      square2 <- square2[keep]
+    }
     tolerance <- tolerance[keep]
     limit <- limit[keep]
   }
@@ -717,17 +731,20 @@ logBoundCurve <- function(z, c1, w1, c2, w2, lw1, lw2, level) {
 nearerStart <- function(z, l, u, atLo, c1, w1, c2, w2, lw1, lw2, level) {
   # from hi leftwards where lo is above alpha, else from lo rightwards;
   # only from a dip's point, strictly between the centres
-  e <- either(atLo, u, l)
-  k <- which(e > pmin.int(c1, c2) & e < pmax.int(c1, c2))
-  if (!length(k)) return(z)
+  e <- l
+  e[atLo] <- u[atLo]
+  # (strictly between: the distances' signs differ)
+  k <- (e - c1) * (e - c2) < 0
+  if (!any(k, na.rm = TRUE)) return(z)
+  k <- which(k)
   # and only where the dip is shallow: beside a deeper one, a term
   # dominates at each crossing, and its flank point is nearly the crossing
   d1 <- e[k] - c1[k]
   d2 <- e[k] - c2[k]
   shallow <- log(exp(lw1[k] - (d1 * d1) / w1[k]) + exp(lw2[k] - (d2 * d2) / w2[k])) -
     level[k] > shallowDip
+  if (!any(shallow, na.rm = TRUE)) return(z)
   k <- k[which(shallow)]
-  if (!length(k)) return(z)
   e <- e[k]
   inward <- 1 - 2 * atLo[k]
   at <- logBoundCurve(e, c1[k], w1[k], c2[k], w2[k], lw1[k], lw2[k], level[k])

@@ -90,18 +90,21 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   # right of ca to its first maximum, so where 0 tests at most alpha that
   # maximum lies left of 0, which is never tested, and right of 0 the bound
   # crosses alpha once before cb; the searches below would find a point
-  # only after tens of halvings beside a narrow cb. Then, where cb lies
-  # binades beyond |ca|, the geometric mean of the two (right of 0, where
-  # points are tested): a dip that spans binades, which the points above
-  # all miss.
-  geometric <- rep.int(NA_real_, np)
-  apart <- which(cutsWide(abs(ca), cb, smallestDouble))
-  geometric[apart] <- wideCuts(abs(ca[apart]), cb[apart], rep.int(smallestDouble, length(apart)))
+  # only after tens of halvings beside a narrow cb.
   firstBelow(c(guess, ca * 0.5 + cb * 0.5, ca + abs(ca) * nearCentre, cb - abs(cb) * nearCentre,
-               numeric(np), geometric),
-             rep.int(seq_len(np), 6L))
+               numeric(np)),
+             rep.int(seq_len(np), 5L))
   pending <- which(is.na(out))
   if (!length(pending)) return(out)
+  # Then, where cb lies binades beyond |ca|, the geometric mean of the two
+  # (right of 0, where points are tested): a dip that spans binades, which
+  # the points above all miss.
+  apart <- pending[which(cutsWide(abs(ca[pending]), cb[pending], smallestDouble))]
+  if (length(apart)) {
+    firstBelow(wideCuts(abs(ca[apart]), cb[apart], rep.int(smallestDouble, length(apart))), apart)
+    pending <- which(is.na(out))
+    if (!length(pending)) return(out)
+  }
   # Where the bound tests above alpha all over [ca, cb], cut into
   # dipPieces pieces, no point dips, and the searches below would find
   # none: skipped, they give NA as they would. Only the part right of 0
