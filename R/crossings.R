@@ -18,15 +18,21 @@ boundSide <- function(alpha, shape, dropped) {
 # crossings (their `at` being sets) and returns them, hi on the far side.
 crossingRows <- function(tested, sets, side, cross) {
   if (!length(sets)) return(list(set = integer(0), from = numeric(0), to = numeric(0)))
-  # the points of all sets in one vector, set by set
-  byRow <- t(tested)
-  keep <- !is.na(byRow)
-  owner <- sets[col(byRow)[keep]]
-  z <- byRow[keep]
+  # the points of all sets in one vector, set by set (one set's row as it
+  # stands: t() and col() cost that path as much as a halving pass)
+  if (length(sets) == 1L) {
+    z <- tested[!is.na(tested)]
+    owner <- rep.int(sets, length(z))
+  } else {
+    byRow <- t(tested)
+    keep <- !is.na(byRow)
+    owner <- sets[col(byRow)[keep]]
+    z <- byRow[keep]
+  }
   above <- sideAt(side, z, owner)
   m <- length(z)
   sameSet <- c(owner[-1L] == owner[-m], FALSE)
-  change <- which(sameSet & above != c(above[-1L], NA))
+  change <- seq_len(m)[sameSet & above != c(above[-1L], NA)]
   b <- cross(bracket(z[change], z[change + 1L], above[change], 0, owner[change]))
   # Runs above, from their first point's crossing (or 0) to their last's
   # (logical positions: which() costs the one-set path two calls)
@@ -542,7 +548,7 @@ newtonBrackets <- function(b, s, scalarUpTo = scalarBrackets) {
 snapCrossings <- function(b, far, side, settled = logical(length(b$lo))) {
   b$tol[] <- 0
   if (!all(b$hi < gridTop)) b <- narrowSome(b, which(b$hi >= gridTop), side, 0)
-  small <- which(b$hi < gridTop)
+  small <- seq_along(b$hi)[b$hi < gridTop]
   if (!length(small)) return(b)
   # up to gridPoints grid points above lo, up to the first at or above hi,
   # tested in turn for the brackets still open: the first whose side differs

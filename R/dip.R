@@ -62,7 +62,8 @@ dipBottom <- function(ca, cb, wa, wb, weightA, weightB, above, throughout) {
   # out[k] becomes the first point z of pair k, in the order given, that
   # lies between the centres and tests at most alpha
   firstBelow <- function(z, k) {
-    ok <- which(!is.na(z) & z > ca[k] & z < cb[k] & is.na(out[k]))
+    # (positions for which(): a NA z is FALSE here, and the centres are finite)
+    ok <- seq_along(z)[!is.na(z) & z > ca[k] & z < cb[k] & is.na(out[k])]
     below <- ok[!above(z[ok], k[ok])]
     below <- below[rev.default(seq_along(below))]
     out[k[below]] <<- z[below]

@@ -5,7 +5,11 @@
 # automatic row names.
 newFrame <- function(columns) {
   n <- if (length(columns)) length(columns[[1L]]) else 0L
-  structure(columns, class = "data.frame", row.names = .set_row_names(n))
+  # set directly, as .set_row_names() would: structure() costs a call for
+  # one parameter set a fifth of a long findZ() search
+  attr(columns, "row.names") <- if (n > 0L) c(NA_integer_, -n) else integer(0)
+  class(columns) <- "data.frame"
+  columns
 }
 
 # The stretch frame of exceedanceIntervals() and plotBound(): `set`, the

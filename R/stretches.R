@@ -72,7 +72,7 @@ searchSets <- function(a, caller, setLabel, invalid = "stop") {
   # search cannot take: one row of NaN. Most calls have neither, nor NaN
   # rows. Rows are joined in a stable order, so joining in turn is joining
   # at once.
-  bad <- which(s$invalid)
+  bad <- seq_along(s$invalid)[s$invalid]
   if (length(bad) || any(s$everywhere)) {
     always <- which(s$everywhere)
     rows <- joinRows(rows, joinRows(list(set = always, from = numeric(length(always)),
@@ -99,8 +99,7 @@ classifySets <- function(a) {
   n <- length(a$alpha)
   # -0 + 0 is +0: an alpha of -0 is 0, also inside log(2 / alpha)
   a$alpha <- a$alpha + 0
-  shape <- boundArithmetic(0, a$offset, a$scale, a$shift, a$drift, a$step, a$span,
-                           byTerm = TRUE)
+  shape <- boundShape(a$offset, a$scale, a$shift, a$drift, a$step, a$span)
   steps <- shape$steps
   # A step count that is not positive and finite, or a NaN centre or spread
   # (Inf - Inf in the arguments): no bound the search can take, so NaN.
@@ -165,7 +164,6 @@ stopInvalid <- function(s, invalid, caller, setLabel) {
 testedPoints <- function(a, shape, on1, on2, searched, side, clearing = TRUE) {
   tested <- matrix(NA_real_, length(searched), 6L)
   if (!length(searched)) return(tested)
-  tested[, 1L] <- 0
   c1 <- shape$c1[searched]
   c2 <- shape$c2[searched]
   first <- on1[searched]
@@ -173,7 +171,8 @@ testedPoints <- function(a, shape, on1, on2, searched, side, clearing = TRUE) {
   centre <- c2
   centre[first] <- c1[first]
   tested[one, 2L] <- centre[one]
-  pair <- which(!one)
+  # (positions for which(): none of these is NA, centres searched being finite)
+  pair <- seq_along(one)[!one]
   if (length(pair)) {
     sets <- searched[pair]
     # the left centre's term as a, the right one's as b
@@ -183,7 +182,7 @@ testedPoints <- function(a, shape, on1, on2, searched, side, clearing = TRUE) {
     wb <- shape$w2[sets]
     weightA <- rep.int(1, length(pair))
     weightB <- shape$steps[sets]
-    swap <- which(!(ca < cb))
+    swap <- seq_along(ca)[!(ca < cb)]
     if (length(swap)) {
       ca[swap] <- c2[pair][swap]
       cb[swap] <- c1[pair][swap]
@@ -196,7 +195,7 @@ testedPoints <- function(a, shape, on1, on2, searched, side, clearing = TRUE) {
     tested[pair, 4L] <- cb
     # With (cb - ca)^2 < 2 min(wa, wb), h' > 0 throughout: f has one
     # maximum, and no point between the centres dips.
-    two <- which(!((cb - ca) * (cb - ca) < 2 * pmin.int(wa, wb)))
+    two <- seq_along(ca)[!((cb - ca) * (cb - ca) < 2 * pmin.int(wa, wb))]
     if (length(two)) {
       dipSets <- sets[two]
       firstLeft <- c1[pair][two] < c2[pair][two]
@@ -208,8 +207,9 @@ testedPoints <- function(a, shape, on1, on2, searched, side, clearing = TRUE) {
         })
     }
   }
-  tested[tested < 0] <- NA
-  tested[, 2:4][tested[, 2:4] == 0] <- NA
+  # (NA where not above 0, 0 itself being the first point)
+  tested[!(tested > 0)] <- NA
+  tested[, 1L] <- 0
   tested[, 5L] <- farPoint(shape, on1, on2, a, searched)
   tested[, 6L] <- dblMax
   tested
