@@ -133,8 +133,9 @@
 #' result does not grow with the number of sets. At the worked values
 #' (`alpha = 0.05`, `offset = 0.3`, `scale = 0.7`, `shift = 0.2`,
 #' `drift = 0.1`, `step = 0.5`, `span = 1.1`) a call tests the bound 12
-#' times, in 7 calls and no halving; the slowest input known, a dip that
-#' only touches `alpha`, in about 160 calls. `make bench` prints these
+#' times, in 7 calls and no halving; a dip that only touches `alpha` 122
+#' times in 25 calls, and none of 264,000 hostile draws (magnitudes up to
+#' 1e300) takes more than 47 calls and 35 halvings. `make bench` prints these
 #' counts beside the cost of one call as a number of [findZ()] searches,
 #' and that of 10,000 sets in one call against calling [findZ()] once per
 #' set.

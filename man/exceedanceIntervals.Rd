@@ -150,8 +150,9 @@ applies here too), so the memory a call takes beyond its arguments and
 result does not grow with the number of sets. At the worked values
 (\code{alpha = 0.05}, \code{offset = 0.3}, \code{scale = 0.7}, \code{shift = 0.2},
 \code{drift = 0.1}, \code{step = 0.5}, \code{span = 1.1}) a call tests the bound 12
-times, in 7 calls and no halving; the slowest input known, a dip that
-only touches \code{alpha}, in about 160 calls. \verb{make bench} prints these
+times, in 7 calls and no halving; a dip that only touches \code{alpha} 122
+times in 25 calls, and none of 264,000 hostile draws (magnitudes up to
+1e300) takes more than 47 calls and 35 halvings. \verb{make bench} prints these
 counts beside the cost of one call as a number of \code{\link[=findZ]{findZ()}} searches,
 and that of 10,000 sets in one call against calling \code{\link[=findZ]{findZ()}} once per
 set.
